@@ -1,0 +1,66 @@
+#include "platform/core/invoke.h"
+
+#include <limits>
+
+#include "platform/core/behaviour.h"
+#include "platform/core/engine.h"
+
+namespace morva {
+
+void InvokeQueue::Schedule(Behaviour& target, const MethodInfo& method, double due, float period) {
+  auto& count = target.CountFor(&method);
+  ++count.pending;
+  heap_.push(Entry{due, seq_++, Ref<Behaviour>(&target), &method, period, count.epoch});
+}
+
+bool InvokeQueue::IsLive(const Entry& e) const {
+  Behaviour* b = e.target.Get();
+  if (!b || b->tornDown_) return false;
+  for (auto& c : b->invokes_)
+    if (c.method == e.method) return c.epoch == e.epoch;
+  return false;
+}
+
+void InvokeQueue::MarkDead(size_t count) {
+  dead_ += count;
+  if (dead_ > 4096 && dead_ * 2 > heap_.size()) Compact();
+}
+
+void InvokeQueue::Compact() {
+  std::vector<Entry> keep;
+  keep.reserve(heap_.size() - std::min(dead_, heap_.size()));
+  while (!heap_.empty()) {
+    if (IsLive(heap_.top())) keep.push_back(heap_.top());
+    heap_.pop();
+  }
+  heap_ = decltype(heap_)(std::greater<Entry>(), std::move(keep));
+  dead_ = 0;
+}
+
+double InvokeQueue::nextDue() const {
+  return heap_.empty() ? std::numeric_limits<double>::infinity() : heap_.top().due;
+}
+
+void InvokeQueue::RunDue(double now) {
+  const uint64_t limit = seq_;
+  while (!heap_.empty()) {
+    const Entry& top = heap_.top();
+    if (top.due > now || top.seq >= limit) break;
+    Entry e = top;
+    heap_.pop();
+    if (!IsLive(e)) {
+      if (dead_ > 0) --dead_;
+      continue;
+    }
+    Behaviour* b = e.target.Get();
+    auto& count = b->CountFor(e.method);
+    if (e.period > 0) {
+      heap_.push(Entry{e.due + e.period, seq_++, e.target, e.method, e.period, e.epoch});
+    } else {
+      --count.pending;
+    }
+    b->engine().Guard(b, e.method->name.c_str(), [&] { e.method->call0(*b); });
+  }
+}
+
+}  // namespace morva

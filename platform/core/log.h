@@ -1,0 +1,79 @@
+#pragma once
+// The engine log. Every entry is one line: embedded line breaks are turned
+// into spaces so that a reader can rely on "one entry, one line". Sinks are
+// attached per engine; a test or the driver reads the in-memory capture.
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace morva {
+
+class LogSink {
+ public:
+  virtual ~LogSink() = default;
+  // Receives one finished line without its line break. Called on the thread
+  // that wrote the entry (the main thread in practice).
+  virtual void Write(std::string_view line) = 0;
+};
+
+class Log {
+ public:
+  // Writes one entry to every sink. Line breaks inside `line` become spaces.
+  void Write(std::string_view line);
+
+  void AddSink(std::shared_ptr<LogSink> sink);
+  void RemoveSink(const LogSink* sink);
+
+ private:
+  std::vector<std::shared_ptr<LogSink>> sinks_;
+};
+
+// Standard error, one line per entry.
+class StderrSink final : public LogSink {
+ public:
+  void Write(std::string_view line) override;
+};
+
+// Keeps every line in memory, in order, for tests and the driver's `log`
+// command. `Lines()` is a view of all lines written so far.
+class MemorySink final : public LogSink {
+ public:
+  void Write(std::string_view line) override { lines_.emplace_back(line); }
+  const std::vector<std::string>& Lines() const { return lines_; }
+  bool Contains(std::string_view fragment) const;
+  size_t Count(std::string_view fragment) const;
+  void Clear() { lines_.clear(); }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// Appends to a file (the data folder's player.log) from a background thread,
+// so a slow disk never stalls a frame. Lines are flushed as they are written;
+// the destructor drains what is queued. If the file cannot be opened the sink
+// drops lines and `ok()` is false.
+class FileSink final : public LogSink {
+ public:
+  explicit FileSink(const std::filesystem::path& path);
+  ~FileSink() override;
+  void Write(std::string_view line) override;
+  bool ok() const { return file_ != nullptr; }
+
+ private:
+  void Run();
+  std::FILE* file_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::string> queue_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+}  // namespace morva
