@@ -1,0 +1,32 @@
+#pragma once
+// The driver: the game as a black box that answers JSON commands, one per
+// line on standard input, one JSON reply per line on standard output.
+// The real-time clock is manual (it moves only when a command advances
+// frames) and nothing is loaded until the first frame is stepped.
+#include <iosfwd>
+#include <string>
+
+#include "app/game_app.h"
+
+namespace morva {
+
+class Driver {
+ public:
+  explicit Driver(GameApp& app) : app_(app) {}
+
+  // Answers one command line; sets `quit` when the command asks to end.
+  Json Handle(const std::string& line, bool& quit);
+  // Reads commands until end of input or "quit".
+  int Run(std::istream& in, std::ostream& out);
+
+ private:
+  Json Step(long frames, double dt);
+  Json Frame() const;
+  Json Command(const Json& cmd, bool& quit);
+  Component* FindComponent(const Json& cmd, std::string& error);
+  Json DescribeObject(GameObject& g) const;
+
+  GameApp& app_;
+};
+
+}  // namespace morva

@@ -1,0 +1,177 @@
+#include "app/game_app.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/scene/scene_file.h"
+
+namespace morva {
+
+namespace {
+
+std::atomic<bool> gStopRequested{false};
+
+extern "C" void OnStopSignal(int) { gStopRequested.store(true); }
+
+// Reads a settings file. A missing default file is an empty object; a file
+// named on the command line must exist and be a JSON object.
+bool ReadSettings(const std::filesystem::path& file, bool required, Json& out, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    if (required) error = file.string() + ": cannot be read";
+    return !required;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  try {
+    Json j = Json::parse(ss.str());
+    if (!j.is_object()) {
+      error = file.string() + ": settings must be a JSON object";
+      return false;
+    }
+    out = std::move(j);
+    return true;
+  } catch (const Json::exception& e) {
+    error = file.string() + ": not valid JSON (" + e.what() + ")";
+    return false;
+  }
+}
+
+DevicePlatform ParsePlatform(const std::string& s) {
+  if (s == "iphone" || s == "ios") return DevicePlatform::IPhone;
+  if (s == "desktop") return DevicePlatform::Desktop;
+  return DevicePlatform::Android;
+}
+
+}  // namespace
+
+void IndexedLogSink::Write(std::string_view line) {
+  lines_.emplace_back(line);
+  if (lines_.size() > kCap) {
+    lines_.pop_front();
+    ++base_;
+  }
+}
+
+std::vector<std::string> IndexedLogSink::Since(size_t since) const {
+  std::vector<std::string> out;
+  size_t from = since < base_ ? 0 : since - base_;
+  for (size_t i = from; i < lines_.size(); ++i) out.push_back(lines_[i]);
+  return out;
+}
+
+GameApp::GameApp(AppOptions options, bool manualClock) : options_(std::move(options)) {
+  Engine::Options eo;
+  if (manualClock) {
+    auto clock = std::make_unique<ManualClock>();
+    manualClock_ = clock.get();
+    eo.clock = std::move(clock);
+  }
+  eo.seed = options_.seed;
+  engine_ = std::make_unique<Engine>(std::move(eo));
+}
+
+GameApp::~GameApp() {
+  // The world goes first: its hooks may still log or write preferences.
+  engine_.reset();
+}
+
+bool GameApp::Init(std::string& error) {
+  Log& log = engine_->log();
+  log.AddSink(std::make_shared<StderrSink>());
+  logLines_ = std::make_shared<IndexedLogSink>();
+  log.AddSink(logLines_);
+
+  const std::filesystem::path assets = ResolveAssetsDir(options_);
+  settings_ = std::make_shared<AppSettings>();
+  bool configGiven = !options_.configFile.empty(), simGiven = !options_.simFile.empty();
+  if (!ReadSettings(configGiven ? options_.configFile : assets / "config" / "deployment.json", configGiven,
+                    settings_->deployment, error))
+    return false;
+  if (!ReadSettings(simGiven ? options_.simFile : assets / "config" / "sdk-sim.json", simGiven, settings_->sim,
+                    error))
+    return false;
+
+  const std::filesystem::path data = ResolveDataDir(options_);
+  std::error_code ec;
+  std::filesystem::create_directories(data, ec);
+  fileLog_ = std::make_shared<FileSink>(data / "player.log");
+  if (fileLog_->ok())
+    log.AddSink(fileLog_);
+  else
+    log.Write("Log: cannot write " + (data / "player.log").string() + "; logging to standard error only");
+
+  prefs_ = std::shared_ptr<PrefStore>(PrefStore::Open(data / "prefs.sqlite3", log));
+  events_ = std::make_shared<EventJournal>();
+
+  device_ = std::make_shared<Device>();
+  device_->dataDir = data;
+  device_->SetReachable(!options_.offline);
+  const Json devSettings = settings_->sim.value("device", Json::object());
+  if (devSettings.is_object()) {
+    ScreenInfo& s = device_->screen;
+    s.width = std::max(1, devSettings.value("width", s.width));
+    s.height = std::max(1, devSettings.value("height", s.height));
+    s.dpi = devSettings.value("dpi", s.dpi);
+    s.safeArea = {0, 0, static_cast<float>(s.width), static_cast<float>(s.height)};
+    if (auto sa = devSettings.find("safeArea"); sa != devSettings.end() && sa->is_array() && sa->size() == 4)
+      s.safeArea = {(*sa)[0].get<float>(), (*sa)[1].get<float>(), (*sa)[2].get<float>(), (*sa)[3].get<float>()};
+    device_->platform = ParsePlatform(devSettings.value("platform", std::string("android")));
+  }
+  Engine* engine = engine_.get();
+  EventJournal* events = events_.get();
+  device_->openUrl = [engine, events](const std::string& url) {
+    events->Record(engine->time().realtimeSinceStartup(), "system", "openUrl", {{"url", url}});
+  };
+  device_->onQuit = [engine, events] {
+    events->Record(engine->time().realtimeSinceStartup(), "system", "quit");
+  };
+
+  input_ = std::make_shared<Input>();
+  Input* input = input_.get();
+  engine_->AddSystem(Phase::Input, [input] { input->BeginFrame(); });
+
+  RegisterComponents(registry_);
+  engine_->SetSceneProvider(std::make_shared<SceneFolder>(assets / "scenes", registry_, log));
+
+  engine_->Provide<PrefStore>(prefs_);
+  engine_->Provide<Device>(device_);
+  engine_->Provide<Input>(input_);
+  engine_->Provide<EventJournal>(events_);
+  engine_->Provide<AppSettings>(settings_);
+  return true;
+}
+
+void GameApp::Start() {
+  if (started_) return;
+  started_ = true;
+  if (!engine_->LoadSceneNow(kFirstScene))
+    engine_->log().Write(std::string("The first scene '") + kFirstScene + "' could not be loaded");
+}
+
+int GameApp::RunHeadless() {
+  std::signal(SIGINT, OnStopSignal);
+  std::signal(SIGTERM, OnStopSignal);
+  Start();
+  using clock = std::chrono::steady_clock;
+  const auto period = std::chrono::microseconds(16667);
+  auto next = clock::now();
+  long frame = 0;
+  while (!gStopRequested.load() && !device_->quitRequested()) {
+    if (options_.frames && frame >= *options_.frames) break;
+    engine_->Tick();
+    ++frame;
+    if (options_.frames && frame >= *options_.frames) break;
+    next += period;
+    auto now = clock::now();
+    if (next < now - period * 4) next = now;  // fell behind: do not try to catch up
+    std::this_thread::sleep_until(next);
+  }
+  return 0;
+}
+
+}  // namespace morva

@@ -1,0 +1,64 @@
+#include "app/options.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdlib>
+
+namespace morva {
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CLI::App app{"Morva: a first-person hospital horror escape game.", "morva"};
+  AppOptions o;
+  std::string dataDir, config, sim, assets;
+  long frames = -1;
+  app.add_flag("--headless", o.headless, "Run without a window");
+  app.add_flag("--driver", o.driver, "With --headless: answer JSON commands on standard input, one per line");
+  app.add_option("--data-dir", dataDir, "Folder for preferences, caches and player.log");
+  app.add_option("--config", config, "Deployment settings file (JSON)")->check(CLI::ExistingFile);
+  app.add_option("--sim", sim, "Simulator settings file (JSON)")->check(CLI::ExistingFile);
+  app.add_option("--assets", assets, "Folder with scenes/, config/ and the other assets")->check(CLI::ExistingDirectory);
+  app.add_option("--seed", o.seed, "Seed of the random source");
+  app.add_option("--frames", frames, "Headless: run this many frames, then quit")->check(CLI::NonNegativeNumber);
+  app.add_flag("--offline", o.offline, "Start with the network reported unreachable");
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  if (!reversed.empty()) reversed.pop_back();  // the program name
+  ParsedCommandLine result;
+  try {
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    result.message = app.help();
+    return result;
+  } catch (const CLI::ParseError& e) {
+    result.exitCode = 2;
+    result.message = std::string("morva: ") + e.what() + "\nRun with --help for more information.";
+    return result;
+  }
+  if (o.driver && !o.headless) {
+    result.exitCode = 2;
+    result.message = "morva: --driver needs --headless";
+    return result;
+  }
+  o.dataDir = dataDir;
+  o.configFile = config;
+  o.simFile = sim;
+  o.assetsDir = assets;
+  if (frames >= 0) o.frames = frames;
+  result.options = o;
+  return result;
+}
+
+std::filesystem::path ResolveDataDir(const AppOptions& options) {
+  if (!options.dataDir.empty()) return options.dataDir;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "morva";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return std::filesystem::path(home) / ".local" / "share" / "morva";
+  return std::filesystem::current_path() / "morva-data";
+}
+
+std::filesystem::path ResolveAssetsDir(const AppOptions& options) {
+  if (!options.assetsDir.empty()) return options.assetsDir;
+  if (const char* env = std::getenv("MORVA_ASSETS"); env && *env) return env;
+  return MORVA_ASSETS_DIR;
+}
+
+}  // namespace morva

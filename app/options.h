@@ -1,0 +1,35 @@
+#pragma once
+// The `morva` command line.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace morva {
+
+struct AppOptions {
+  bool headless = false;
+  bool driver = false;
+  bool offline = false;
+  std::filesystem::path dataDir;     // empty: $XDG_DATA_HOME/morva or ~/.local/share/morva
+  std::filesystem::path configFile;  // empty: assets/config/deployment.json
+  std::filesystem::path simFile;     // empty: assets/config/sdk-sim.json
+  std::filesystem::path assetsDir;   // empty: the assets the build was made from
+  uint64_t seed = 0x6d6f727661ull;
+  std::optional<long> frames;        // headless: run this many frames, then quit
+};
+
+struct ParsedCommandLine {
+  std::optional<AppOptions> options;  // null: exit with `exitCode` (help or an error)
+  int exitCode = 0;
+  std::string message;                // what to print (help text or the error)
+};
+
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The data folder the options name, or the default one.
+std::filesystem::path ResolveDataDir(const AppOptions& options);
+std::filesystem::path ResolveAssetsDir(const AppOptions& options);
+
+}  // namespace morva

@@ -1,0 +1,70 @@
+#include "platform/ui/button.h"
+
+#include "platform/core/engine.h"
+
+namespace morva {
+
+Json ValueTraits<ButtonCall>::ToJson(const ButtonCall& c) {
+  return {{"target", ObjectToPathJson(c.target.Get())}, {"component", c.component}, {"method", c.method},
+          {"args", c.args}};
+}
+
+bool ValueTraits<ButtonCall>::FromJson(const Json& j, ButtonCall& out, const FieldContext& ctx) {
+  if (!j.is_object() || !j.contains("component") || !j["component"].is_string() || !j.contains("method") ||
+      !j["method"].is_string()) {
+    ctx.Problem("a button call needs \"target\", \"component\" and \"method\", got " + j.dump());
+    return false;
+  }
+  out.component = j["component"].get<std::string>();
+  out.method = j["method"].get<std::string>();
+  out.args = j.value("args", Json::array());
+  if (!out.args.is_array()) out.args = Json::array({out.args});
+  if (!j.contains("target") || j["target"].is_null()) {
+    out.target = nullptr;
+    return true;
+  }
+  Object* o = ResolveReference(j["target"], nullptr, ctx);
+  out.target = static_cast<GameObject*>(o);
+  return o != nullptr;
+}
+
+MORVA_DEFINE_COMPONENT(Button)
+
+void Button::Describe(TypeBuilder<Button>& t) {
+  t.Field("interactable", &Button::interactable).Field("onClick", &Button::onClick).Method("Click", &Button::Click);
+}
+
+static Component* FindByTypeName(GameObject& g, const std::string& name) {
+  for (auto& c : g.components())
+    for (const TypeInfo* t = &c->Type(); t; t = t->base)
+      if (t->name == name && !c->destroyPending()) return c.get();
+  return nullptr;
+}
+
+void Button::Click() {
+  if (!interactable || !isActiveAndEnabled()) return;
+  Engine& e = engine();
+  auto calls = onClick;  // a handler may rebind the button
+  for (const ButtonCall& call : calls) {
+    GameObject* target = call.target.Get();
+    Component* c = target ? FindByTypeName(*target, call.component) : nullptr;
+    const MethodInfo* m = c ? c->Type().FindMethod(call.method) : nullptr;
+    if (!m) {
+      Log("Button " + gameObject().path() + ": cannot call " + call.component + "." + call.method +
+          (target ? "" : " (no target)"));
+      continue;
+    }
+    FieldContext ctx;
+    ctx.engine = &e;
+    e.Guard(c, m->name.c_str(), [&] { m->call(*c, call.args, ctx); });
+  }
+  auto listeners = listeners_;
+  for (auto& l : listeners) e.Guard(this, "onClick", l);
+}
+
+int Button::AddListener(std::function<void()> listener) {
+  listeners_.push_back(std::move(listener));
+  return static_cast<int>(listeners_.size());
+}
+
+}  // namespace morva

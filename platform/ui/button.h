@@ -1,0 +1,51 @@
+#pragma once
+// A button: what a tap on it does. Scene files bind its calls to public
+// operations of components by name:
+//   { "type": "Button", "fields": { "onClick": [
+//       { "target": "/Canvas/Menu", "component": "MainMenu", "method": "onPlay" },
+//       { "target": "/Canvas/Levels", "component": "LevelSelection",
+//         "method": "LevelButtonClick", "args": [2] } ] } }
+// Code adds listeners with AddListener. A click runs the bound calls in
+// order, then the listeners; a call whose target is gone or has no such
+// component or operation logs one line and the others still run.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/behaviour.h"
+#include "platform/reflect/builder.h"
+
+namespace morva {
+
+struct ButtonCall {
+  Ref<GameObject> target;
+  std::string component;
+  std::string method;
+  Json args = Json::array();
+};
+
+template <>
+struct ValueTraits<ButtonCall> {
+  static const char* Name() { return "ButtonCall"; }
+  static constexpr bool kIsReference = true;
+  static Json ToJson(const ButtonCall& c);
+  static bool FromJson(const Json& j, ButtonCall& out, const FieldContext& ctx);
+};
+
+class Button : public Behaviour {
+  MORVA_COMPONENT(Button, Behaviour)
+ public:
+  bool interactable = true;
+  std::vector<ButtonCall> onClick;
+
+  // What a tap does: nothing unless the button is interactable and active
+  // and enabled.
+  void Click();
+  int AddListener(std::function<void()> listener);
+  void RemoveAllListeners() { listeners_.clear(); }
+
+ private:
+  std::vector<std::function<void()>> listeners_;
+};
+
+}  // namespace morva
