@@ -76,9 +76,9 @@ class Behaviour : public Component {
 
   template <class T>
   const MethodInfo* MethodByPointer(void (T::*method)()) const {
-    std::string key(sizeof(method), '\0');
-    std::memcpy(key.data(), &method, sizeof(method));
-    const MethodInfo* m = Type().FindMethodByPointer(key);
+    char key[sizeof(method)];
+    std::memcpy(key, &method, sizeof(method));
+    const MethodInfo* m = Type().FindMethodByPointer(std::string_view(key, sizeof(key)));
     MORVA_ASSERT(m != nullptr, "delayed call of an operation missing from the type's table");
     return m;
   }
