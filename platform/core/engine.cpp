@@ -304,7 +304,7 @@ void Engine::KeepAlive(GameObject* object) {
 GameObject* Engine::FindIn(const std::vector<std::unique_ptr<GameObject>>& list, std::string_view name) const {
   for (auto& g : list) {
     if (!g->activeInHierarchy_) continue;
-    if (g->name_ == name && !g->destroyPending_) return g.get();
+    if (g->name_ == name) return g.get();  // still there until the frame ends
     if (GameObject* found = FindIn(g->children_, name)) return found;
   }
   return nullptr;

@@ -203,7 +203,7 @@ bool GameObject::IsComponentA(const Component& c, const TypeInfo& type) { return
 
 Component* GameObject::GetComponent(const TypeInfo& type) const {
   for (auto& c : components_)
-    if (!c->destroyPending() && IsComponentA(*c, type)) return c.get();
+    if (IsComponentA(*c, type)) return c.get();  // still there until the frame ends
   return nullptr;
 }
 

@@ -33,7 +33,8 @@ void WaitRealtime::await_suspend(Routine::Handle h) const {
 }
 
 void NextFrame::await_suspend(Routine::Handle h) const {
-  h.promise().scheduler->nextFrame_.push_back(h.promise().id);
+  RoutineScheduler& s = *h.promise().scheduler;
+  s.nextFrame_.push_back({h.promise().id, s.time_.frameCount()});
 }
 
 void Completion::Complete() {
@@ -169,7 +170,17 @@ void RoutineScheduler::Stop(RoutineId id) {
   if (!e) return;
   if (e->running) {
     // Stopping itself: the frame is freed once the body suspends; mark the
-    // owner gone so it does not resume again.
+    // owner gone so it does not resume again. Unlink it from the owner now:
+    // `Finish` cannot once the owner is unknown, and a stale index would let
+    // the owner's teardown stop whatever routine reuses the slot.
+    if (Behaviour* owner = e->owner.Get()) {
+      auto& list = owner->routines_;
+      auto it = std::find(list.begin(), list.end(), id.index);
+      if (it != list.end()) {
+        *it = list.back();
+        list.pop_back();
+      }
+    }
     e->owner = nullptr;
     return;
   }
@@ -183,8 +194,7 @@ void RoutineScheduler::StopAll(Behaviour& owner) {
     Entry& e = entries_[index];
     if (!e.handle) continue;
     if (e.running) {
-      e.owner = nullptr;
-      owner.routines_.push_back(index);
+      e.owner = nullptr;  // freed once it suspends; it stays off the owner's list
       continue;
     }
     e.owner = nullptr;  // nothing to unlink: the list is gone
@@ -206,8 +216,18 @@ void RoutineScheduler::ResumeReady() {
   const uint64_t limit = seq_;
   RunTimers(gameTimers_, time_.timeAsDouble(), limit);
   RunTimers(realTimers_, time_.realtimeAsDouble(), limit);
-  nextFrameRunning_.swap(nextFrame_);
-  for (RoutineId id : nextFrameRunning_) Resume(id);
+  // A frame wait that began in this frame (in a per-frame step, say) is
+  // served in the next one.
+  const uint64_t frame = time_.frameCount();
+  size_t kept = 0;
+  for (const FrameWait& w : nextFrame_) {
+    if (w.frame < frame)
+      nextFrameRunning_.push_back(w);
+    else
+      nextFrame_[kept++] = w;
+  }
+  nextFrame_.resize(kept);
+  for (const FrameWait& w : nextFrameRunning_) Resume(w.id);
   nextFrameRunning_.clear();
   // Completed waits may complete others (a child ending wakes its parent).
   for (size_t guard = 0; !ready_.empty() && guard < 1000; ++guard) {

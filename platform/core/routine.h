@@ -187,7 +187,11 @@ class RoutineScheduler {
   std::vector<uint32_t> free_;
   size_t live_ = 0;
   TimerHeap gameTimers_, realTimers_;
-  std::vector<RoutineId> nextFrame_, nextFrameRunning_;
+  struct FrameWait {
+    RoutineId id;
+    uint64_t frame;  // the frame the wait began in
+  };
+  std::vector<FrameWait> nextFrame_, nextFrameRunning_;
   std::vector<RoutineId> ready_;
   uint64_t seq_ = 0;
 };

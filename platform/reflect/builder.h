@@ -149,6 +149,7 @@ struct ValueTraits<Ref<T>> {
       return true;
     }
     Object* o = ResolveReference(j, Target(), ctx);
+    if (!o && !j.is_string()) return false;  // not a path at all: leave the reference as it was
     out = static_cast<T*>(o);
     return o != nullptr;
   }
