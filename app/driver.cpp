@@ -109,7 +109,7 @@ Component* Driver::FindComponent(const Json& cmd, std::string& error) {
       return nullptr;
     }
     for (auto& c : g->components())
-      if (!c->destroyPending() && TypeNamed(c->Type(), name)) found.push_back(c.get());
+      if (TypeNamed(c->Type(), name)) found.push_back(c.get());
   } else {
     for (Component* c : app_.engine().FindComponents(Component::StaticType(), true))
       if (TypeNamed(c->Type(), name)) found.push_back(c);

@@ -360,7 +360,7 @@ std::vector<Component*> Engine::FindComponents(const TypeInfo& type, bool includ
       stack.pop_back();
       if (!includeInactive && !g->activeInHierarchy_) continue;
       for (auto& c : g->components_)
-        if (!c->destroyPending_ && c->Type().IsA(type)) out.push_back(c.get());
+        if (c->Type().IsA(type)) out.push_back(c.get());
       for (auto ch = g->children_.rbegin(); ch != g->children_.rend(); ++ch) stack.push_back(ch->get());
     }
   }

@@ -91,7 +91,8 @@ class Engine {
   GameObject* Find(std::string_view nameOrPath) const;
   // An object by path from a scene root, active or not.
   GameObject* FindPath(std::string_view path) const;
-  // Every live component of `type` (or a subclass), in hierarchy order.
+  // Every component of `type` (or a subclass) still in the world (those
+  // destroyed this frame included), in hierarchy order.
   std::vector<Component*> FindComponents(const TypeInfo& type, bool includeInactive = true) const;
   template <class T>
   T* FindComponent() const {

@@ -37,7 +37,7 @@ void Button::Describe(TypeBuilder<Button>& t) {
 static Component* FindByTypeName(GameObject& g, const std::string& name) {
   for (auto& c : g.components())
     for (const TypeInfo* t = &c->Type(); t; t = t->base)
-      if (t->name == name && !c->destroyPending()) return c.get();
+      if (t->name == name) return c.get();
   return nullptr;
 }
 
