@@ -7,7 +7,9 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/audio/audio_system.h"
 #include "platform/scene/scene_file.h"
+#include "platform/tween/tweener.h"
 
 namespace morva {
 
@@ -113,14 +115,21 @@ bool GameApp::Init(std::string& error) {
   device_->SetReachable(!options_.offline);
   const Json devSettings = settings_->sim.value("device", Json::object());
   if (devSettings.is_object()) {
-    ScreenInfo& s = device_->screen;
-    s.width = std::max(1, devSettings.value("width", s.width));
-    s.height = std::max(1, devSettings.value("height", s.height));
-    s.dpi = devSettings.value("dpi", s.dpi);
-    s.safeArea = {0, 0, static_cast<float>(s.width), static_cast<float>(s.height)};
-    if (auto sa = devSettings.find("safeArea"); sa != devSettings.end() && sa->is_array() && sa->size() == 4)
-      s.safeArea = {(*sa)[0].get<float>(), (*sa)[1].get<float>(), (*sa)[2].get<float>(), (*sa)[3].get<float>()};
-    device_->platform = ParsePlatform(devSettings.value("platform", std::string("android")));
+    try {
+      ScreenInfo& s = device_->screen;
+      s.width = std::max(1, devSettings.value("width", s.width));
+      s.height = std::max(1, devSettings.value("height", s.height));
+      s.dpi = devSettings.value("dpi", s.dpi);
+      s.safeArea = {0, 0, static_cast<float>(s.width), static_cast<float>(s.height)};
+      if (auto sa = devSettings.find("safeArea"); sa != devSettings.end() && sa->is_array() && sa->size() == 4)
+        s.safeArea = {(*sa)[0].get<float>(), (*sa)[1].get<float>(), (*sa)[2].get<float>(), (*sa)[3].get<float>()};
+      device_->platform = ParsePlatform(devSettings.value("platform", std::string("android")));
+    } catch (const Json::exception& e) {
+      // A value of the wrong type ("width": "wide") is the user's to fix.
+      error = (simGiven ? options_.simFile : assets / "config" / "sdk-sim.json").string() +
+              ": \"device\" settings: " + e.what();
+      return false;
+    }
   }
   Engine* engine = engine_.get();
   EventJournal* events = events_.get();
@@ -134,6 +143,12 @@ bool GameApp::Init(std::string& error) {
   input_ = std::make_shared<Input>();
   Input* input = input_.get();
   engine_->AddSystem(Phase::Input, [input] { input->BeginFrame(); });
+
+  // Tweens first, then audio: a volume tween then reaches the mixer in the
+  // same frame. Clips must be known before a scene names them.
+  Tweener::Install(*engine_);
+  AudioSystem& audio = AudioSystem::Install(*engine_);
+  if (std::filesystem::exists(assets / "audio" / "clips.json")) audio.clips().LoadFile(assets / "audio" / "clips.json", log);
 
   RegisterComponents(registry_);
   engine_->SetSceneProvider(std::make_shared<SceneFolder>(assets / "scenes", registry_, log));
