@@ -2,12 +2,17 @@
 #include "platform/audio/audio_source.h"
 #include "platform/tween/tween_path.h"
 #include "platform/ui/button.h"
+#include "platform/ui/graphic.h"
+#include "platform/ui/rect_transform.h"
 
 namespace morva {
 
 void RegisterComponents(ComponentRegistry& registry) {
   registry.Add<AudioSource>();
   registry.Add<Button>();
+  registry.Add<Image>();
+  registry.Add<RectTransform>();
+  registry.Add<Text>();
   registry.Add<TweenPath>();
 }
 
