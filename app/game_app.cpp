@@ -140,6 +140,10 @@ bool GameApp::Init(std::string& error) {
     events->Record(engine->time().realtimeSinceStartup(), "system", "quit");
   };
 
+  engine_->OnSceneLoadRequested([engine, events](const std::string& scene) {
+    events->Record(engine->time().realtimeSinceStartup(), "system", "loadScene", {{"scene", scene}});
+  });
+
   input_ = std::make_shared<Input>();
   Input* input = input_.get();
   engine_->AddSystem(Phase::Input, [input] { input->BeginFrame(); });

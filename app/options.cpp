@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cstdlib>
 
 namespace morva {
@@ -17,7 +18,17 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   app.add_option("--sim", sim, "Simulator settings file (JSON)")->check(CLI::ExistingFile);
   app.add_option("--assets", assets, "Folder with scenes/, config/ and the other assets")->check(CLI::ExistingDirectory);
   app.add_option("--seed", o.seed, "Seed of the random source");
-  app.add_option("--frames", frames, "Headless: run this many frames, then quit")->check(CLI::NonNegativeNumber);
+  app.add_option("--frames", frames, "Headless: run this many frames, then quit")
+      ->check(CLI::Validator(
+          [](std::string& value) -> std::string {
+            long n = 0;
+            const char* end = value.data() + value.size();
+            auto [stop, ec] = std::from_chars(value.data(), end, n);
+            if (ec != std::errc() || stop != end || n < 0)
+              return "expected a whole number of frames, 0 or more, got " + value;
+            return {};
+          },
+          "FRAMES"));
   app.add_flag("--offline", o.offline, "Start with the network reported unreachable");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());

@@ -369,7 +369,10 @@ std::vector<Component*> Engine::FindComponents(const TypeInfo& type, bool includ
 
 // ---- Scenes ----------------------------------------------------------------
 
-void Engine::LoadScene(std::string name) { pendingScene_ = std::move(name); }
+void Engine::LoadScene(std::string name) {
+  for (auto& l : sceneRequestListeners_) Guard(nullptr, "scene request listener", [&] { l(name); });
+  pendingScene_ = std::move(name);
+}
 
 void Engine::EndFrame() {
   FlushDestroys();

@@ -115,6 +115,10 @@ class Engine {
   static constexpr int kKeepAliveScene = 1;
   // Root objects of a scene in order.
   std::vector<GameObject*> SceneRoots(int sceneId) const;
+  // Called when the game asks for a scene load, with the scene's name.
+  void OnSceneLoadRequested(std::function<void(const std::string&)> listener) {
+    sceneRequestListeners_.push_back(std::move(listener));
+  }
   // Called after each scene load completes, with the scene's name.
   void OnSceneLoaded(std::function<void(const std::string&)> listener) {
     sceneLoadedListeners_.push_back(std::move(listener));
@@ -136,6 +140,17 @@ class Engine {
   S* Service() const {
     auto it = services_.find(std::type_index(typeid(S)));
     return it == services_.end() ? nullptr : static_cast<S*>(it->second.get());
+  }
+  // Class-wide values of a game type (its `instance`, shared timestamps):
+  // one default-constructed T per engine, made on first use, so every
+  // world has its own and nothing is process-wide.
+  template <class T>
+  T& ClassWide() {
+    if (T* existing = Service<T>()) return *existing;
+    auto made = std::make_shared<T>();
+    T& ref = *made;
+    Provide<T>(std::move(made));
+    return ref;
   }
 
   // Runs `fn` as a hook of `who`: an escaping exception is logged as one
@@ -198,6 +213,7 @@ class Engine {
   std::optional<std::string> pendingScene_;
   std::shared_ptr<SceneProvider> sceneProvider_;
   std::vector<std::function<void(const std::string&)>> sceneLoadedListeners_;
+  std::vector<std::function<void(const std::string&)>> sceneRequestListeners_;
   int building_ = 0;
 
   std::vector<Ref<Behaviour>> starts_;

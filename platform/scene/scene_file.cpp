@@ -1,5 +1,6 @@
 #include "platform/scene/scene_file.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -48,7 +49,7 @@ struct Checker {
       if (k == "tag") {
         if (!v.is_string()) return Fail(path, "\"tag\" must be a string");
       } else if (k == "layer") {
-        if (!v.is_number_integer() || v.get<int>() < 0 || v.get<int>() > 31)
+        if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 31)
           return Fail(path, "\"layer\" must be an integer from 0 to 31");
       } else if (k == "active") {
         if (!v.is_boolean()) return Fail(path, "\"active\" must be true or false");
@@ -165,11 +166,13 @@ SceneParseResult ParseSceneText(std::string_view text, const std::string& fileLa
 }
 
 SceneParseResult ParseSceneFile(const std::filesystem::path& file, const ComponentRegistry& registry) {
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
   if (!in) return {nullptr, file.string() + ": cannot be read"};
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ParseSceneText(ss.str(), file.string(), registry);
+  std::string text(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())), '\0');
+  in.seekg(0);
+  if (!in.read(text.data(), static_cast<std::streamsize>(text.size())))
+    return {nullptr, file.string() + ": cannot be read"};
+  return ParseSceneText(text, file.string(), registry);
 }
 
 std::vector<GameObject*> BuildScene(Engine& engine, const Json& document, const ComponentRegistry& registry,
@@ -187,8 +190,11 @@ std::vector<GameObject*> BuildScene(Engine& engine, const Json& document, const 
     const TypeInfo& type = p.component->Type();
     for (auto it = p.fields->begin(); it != p.fields->end(); ++it) {
       const FieldInfo* field = type.FindField(it.key());
-      ctx.where = fileLabel + ": " + p.path + ": " + type.name + "." + field->name;
+      const size_t before = problems.size();
       field->set(*p.component, it.value(), ctx);
+      // The location is spelled out only for the values that went wrong.
+      for (size_t i = before; i < problems.size(); ++i)
+        problems[i] = fileLabel + ": " + p.path + ": " + type.name + "." + field->name + ": " + problems[i];
     }
   }
   for (auto& line : problems) engine.log().Write("Scene: " + line);

@@ -1,0 +1,449 @@
+"""The `morva` executable under its JSON driver, as a black box: start-up,
+the clocks, objects and components, clicks, preferences, the log, the
+answers to malformed commands, and how the process ends.
+
+Run from this folder: python3 -m unittest -v test_driver
+"""
+
+import glob
+import json
+import os
+import shutil
+import tempfile
+import unittest
+
+from morva_driver import Game, CommandFailed, run_once
+
+FRAME = 1.0 / 60.0
+
+# A main menu with buttons, for tests that need components. Clicking Play
+# clicks Counter; Counter's only call names a component nobody has, which
+# logs one line per click, so the log shows every click that got through.
+BUTTON_SCENE = {
+    "objects": [
+        {"name": "Canvas", "layer": 5, "children": [
+            {"name": "Play", "components": [{"type": "Button", "fields": {"onClick": [
+                {"target": "/Canvas/Counter", "component": "Button", "method": "Click"}]}}]},
+            {"name": "Counter", "components": [{"type": "Button", "fields": {"onClick": [
+                {"target": "/Canvas/Label", "component": "Ghost", "method": "Boo"}]}}]},
+            {"name": "Hidden", "active": False, "components": [{"type": "Button"}]},
+            {"name": "Label"},
+        ]},
+    ],
+}
+GHOST_LINE = "Button /Canvas/Counter: cannot call Ghost.Boo"
+
+
+class TempDirs:
+    """Temporary folders removed at the end of a test."""
+
+    def make_dir(self):
+        d = tempfile.mkdtemp(prefix="morva-test-")
+        self.addCleanup(shutil.rmtree, d, True)
+        return d
+
+    def button_assets(self):
+        """An assets folder whose MainMenu is BUTTON_SCENE."""
+        assets = self.make_dir()
+        os.makedirs(os.path.join(assets, "scenes"))
+        with open(os.path.join(assets, "scenes", "MainMenu.json"), "w") as f:
+            json.dump(BUTTON_SCENE, f)
+        return assets
+
+    def started_game(self, **kwargs):
+        """A running game (closed at the end of the test) that has stepped once."""
+        game = Game(**kwargs)
+        self.addCleanup(game.close)
+        game.step()
+        return game
+
+
+def ghost_clicks(game, since=0):
+    lines, _ = game.log(since)
+    return sum(GHOST_LINE in line for line in lines)
+
+
+class StartAndClocks(TempDirs, unittest.TestCase):
+    def test_nothing_is_loaded_before_the_first_step(self):
+        with Game() as game:
+            s = game.state()
+            self.assertEqual(s["scene"], "")
+            self.assertFalse(s["started"])
+            self.assertEqual(s["frame"], 0)
+            self.assertEqual(s["realtime"], 0)
+            self.assertEqual(game.cmd({"cmd": "object", "path": "/Canvas"})["ok"], False)
+
+            r = game.step()
+            self.assertEqual(r["scene"], "MainMenu")
+            self.assertEqual(r["frame"], 1)
+            self.assertTrue(game.state()["started"])
+            self.assertEqual(game.obj("/Canvas")["name"], "Canvas")
+
+    def test_step_and_run_advance_frames_and_both_clocks(self):
+        # (command, frames, real seconds, game seconds) added by each command.
+        cases = [
+            ({"cmd": "step"}, 1, FRAME, FRAME),
+            ({"cmd": "step", "frames": 3, "dt": 0.1}, 3, 0.3, 0.3),
+            ({"cmd": "step", "frames": 0}, 0, 0, 0),
+            ({"cmd": "run", "seconds": 0.5}, 30, 0.5, 0.5),
+            ({"cmd": "run", "seconds": 1, "dt": 0.25}, 4, 1.0, 1.0),
+            ({"cmd": "run", "seconds": 0}, 0, 0, 0),
+            # A long frame moves game time by at most a third of a second.
+            ({"cmd": "step", "dt": 0.5}, 1, 0.5, 1.0 / 3.0),
+        ]
+        with Game() as game:
+            before = game.step()
+            for command, frames, real, played in cases:
+                with self.subTest(command=command):
+                    after = game.ok(command)
+                    self.assertEqual(after["frame"] - before["frame"], frames)
+                    self.assertAlmostEqual(after["realtime"] - before["realtime"], real, places=4)
+                    self.assertAlmostEqual(after["time"] - before["time"], played, places=4)
+                    self.assertEqual(after["timeScale"], 1)
+                    before = after
+            s = game.state()
+            self.assertEqual(s["frame"], before["frame"])
+            self.assertEqual(s["realtime"], before["realtime"])
+
+    def test_state_reports_the_quality_level(self):
+        with Game() as game:
+            quality = game.state()["quality"]
+            self.assertIsInstance(quality, int)
+            self.assertIn(quality, range(0, 6))
+
+
+class Objects(TempDirs, unittest.TestCase):
+    def test_object_by_path(self):
+        game = self.started_game()
+        camera = game.obj("/Main Camera")
+        self.assertEqual(camera["path"], "/Main Camera")
+        self.assertEqual(camera["tag"], "MainCamera")
+        for got, want in zip(camera["position"], [0, 1, -10]):
+            self.assertAlmostEqual(got, want, places=5)
+        title = game.obj("/Canvas/Title")
+        self.assertEqual(title["name"], "Title")
+        self.assertEqual(title["layer"], 5)
+        self.assertTrue(title["active"])
+        self.assertTrue(title["activeInHierarchy"])
+        self.assertEqual(title["children"], [])
+        self.assertEqual(game.obj("/Canvas")["children"], ["Title"])
+
+    def test_missing_object_is_an_error(self):
+        game = self.started_game()
+        for command, fragment in [
+            ({"cmd": "object", "path": "/Canvas/Nope"}, "no object at /Canvas/Nope"),
+            ({"cmd": "object", "path": 3}, "\"path\" must be a string"),
+            ({"cmd": "place", "path": "/Nope", "position": [0, 0, 0]}, "no object at /Nope"),
+        ]:
+            with self.subTest(command=command):
+                r = game.cmd(command)
+                self.assertIs(r["ok"], False)
+                self.assertIn(fragment, r["error"])
+
+
+class Components(TempDirs, unittest.TestCase):
+    def setUp(self):
+        self.game = self.started_game(args=["--assets", self.button_assets()])
+
+    def test_scene_from_the_assets_folder(self):
+        self.assertEqual(self.game.obj("/Canvas/Play")["components"], ["Button"])
+        self.assertFalse(self.game.obj("/Canvas/Hidden")["active"])
+
+    def test_get_and_set_enabled_and_interactable(self):
+        g = self.game
+        for field in ("enabled", "interactable"):
+            with self.subTest(field=field):
+                self.assertIs(g.get("Button", field, path="/Canvas/Counter"), True)
+                self.assertIs(g.set("Button", field, False, path="/Canvas/Counter"), False)
+                self.assertIs(g.get("Button", field, path="/Canvas/Counter"), False)
+                self.assertIs(g.get("Button", field, path="/Canvas/Play"), True)
+                self.assertIs(g.set("Button", field, True, path="/Canvas/Counter"), True)
+
+    def test_get_and_set_errors(self):
+        cases = [
+            ({"cmd": "get", "field": "enabled"}, "\"component\""),
+            ({"cmd": "get", "component": "Button", "field": "enabled"}, "add a \"path\""),
+            ({"cmd": "get", "component": "Lantern", "field": "enabled"}, "no live Lantern"),
+            ({"cmd": "get", "component": "Button", "field": "enabled", "path": "/Canvas/Label"},
+             "no live Button on /Canvas/Label"),
+            ({"cmd": "get", "component": "Button", "field": "enabled", "path": "/Canvas/Gone"},
+             "no object at /Canvas/Gone"),
+            ({"cmd": "get", "component": "Button", "field": "colour", "path": "/Canvas/Play"},
+             "Button has no field colour"),
+            ({"cmd": "get", "component": "Button", "path": "/Canvas/Play"}, "\"field\" is required"),
+            ({"cmd": "set", "component": "Button", "field": "enabled", "path": "/Canvas/Play"},
+             "\"value\" is required"),
+            ({"cmd": "set", "component": "Button", "field": "enabled", "value": "no", "path": "/Canvas/Play"},
+             "expected true or false"),
+            ({"cmd": "set", "component": "Button", "field": "interactable", "value": 1, "path": "/Canvas/Play"},
+             "Button.interactable"),
+        ]
+        for command, fragment in cases:
+            with self.subTest(command=command):
+                r = self.game.cmd(command)
+                self.assertIs(r["ok"], False)
+                self.assertIn(fragment, r["error"])
+        self.assertIs(self.game.get("Button", "enabled", path="/Canvas/Play"), True, "a failed set changes nothing")
+        self.assertIs(self.game.get("Button", "interactable", path="/Canvas/Play"), True)
+
+    def test_click_runs_the_bound_calls(self):
+        g = self.game
+        _, start = g.log()
+        g.click("/Canvas/Play")
+        self.assertEqual(ghost_clicks(g, start), 1)
+
+        # A bound call to a button that cannot be clicked does nothing.
+        _, start = g.log()
+        g.set("Button", "interactable", False, path="/Canvas/Counter")
+        g.click("/Canvas/Play")
+        self.assertEqual(ghost_clicks(g, start), 0)
+
+        g.set("Button", "interactable", True, path="/Canvas/Counter")
+        g.call("Button", "Click", path="/Canvas/Play")
+        self.assertEqual(ghost_clicks(g, start), 1)
+
+    def test_click_errors(self):
+        g = self.game
+        g.set("Button", "enabled", False, path="/Canvas/Counter")
+        g.set("Button", "interactable", False, path="/Canvas/Play")
+        cases = [
+            ({"cmd": "click"}, "\"path\" is required"),
+            ({"cmd": "click", "path": "/Canvas/Gone"}, "no object at /Canvas/Gone"),
+            ({"cmd": "click", "path": "/Canvas/Hidden"}, "/Canvas/Hidden is not active"),
+            ({"cmd": "click", "path": "/Canvas/Label"}, "/Canvas/Label has no Button"),
+            ({"cmd": "click", "path": "/Canvas/Counter"}, "its Button is disabled"),
+            ({"cmd": "click", "path": "/Canvas/Play"}, "its Button is not interactable"),
+        ]
+        _, start = g.log()
+        for command, fragment in cases:
+            with self.subTest(command=command):
+                r = g.cmd(command)
+                self.assertIs(r["ok"], False)
+                self.assertIn(fragment, r["error"])
+        self.assertEqual(ghost_clicks(g, start), 0)
+
+    def test_call_errors(self):
+        cases = [
+            ({"cmd": "call", "component": "Button", "path": "/Canvas/Play"}, "\"method\" is required"),
+            ({"cmd": "call", "component": "Button", "method": "Explode", "path": "/Canvas/Play"},
+             "Button has no operation Explode"),
+            ({"cmd": "call", "component": "Button", "method": "Click", "args": [1], "path": "/Canvas/Play"},
+             "Click takes 0 argument(s)"),
+            ({"cmd": "call", "component": "Button", "method": "Click", "args": 1, "path": "/Canvas/Play"},
+             "\"args\" must be an array"),
+        ]
+        for command, fragment in cases:
+            with self.subTest(command=command):
+                r = self.game.cmd(command)
+                self.assertIs(r["ok"], False)
+                self.assertIn(fragment, r["error"])
+
+    def test_pointer_events_are_accepted(self):
+        g = self.game
+        for phase in ("down", "move", "up"):
+            self.assertTrue(g.pointer(phase, 10, 20.5)["ok"])
+        g.step()
+        for command in [
+            {"cmd": "pointer", "phase": "hover", "id": 0, "x": 1, "y": 1},
+            {"cmd": "pointer", "phase": "down", "x": 1, "y": 1},
+            {"cmd": "pointer", "phase": "down", "id": 0, "x": "1", "y": 1},
+        ]:
+            with self.subTest(command=command):
+                self.assertIs(g.cmd(command)["ok"], False)
+
+
+class Prefs(TempDirs, unittest.TestCase):
+    def test_set_read_delete_and_keep_across_a_restart(self):
+        data = self.make_dir()
+        with Game(data_dir=data) as game:
+            self.assertEqual(game.prefs(), {})
+            game.prefs_set("Level", 3)
+            game.prefs_set("Name", "Nurse")
+            game.prefs_set("Gone", 1)
+            game.prefs_delete("Gone")
+            game.prefs_delete("NeverThere")
+            self.assertEqual(game.prefs(), {"Level": 3, "Name": "Nurse"})
+            self.assertEqual(game.quit(), 0)
+        with Game(data_dir=data) as game:
+            self.assertEqual(game.prefs(), {"Level": 3, "Name": "Nurse"})
+
+    def test_bad_values_are_refused(self):
+        with Game() as game:
+            for command in [
+                {"cmd": "prefs_set", "int": 1},
+                {"cmd": "prefs_set", "key": "K"},
+                {"cmd": "prefs_set", "key": "K", "int": 2 ** 31},
+                {"cmd": "prefs_set", "key": "K", "int": 1.5},
+                {"cmd": "prefs_set", "key": "K", "string": 5},
+                {"cmd": "prefs_delete"},
+            ]:
+                with self.subTest(command=command):
+                    self.assertIs(game.cmd(command)["ok"], False)
+            self.assertEqual(game.prefs(), {})
+
+    def test_corrupt_store_is_moved_aside_and_the_game_starts(self):
+        data = self.make_dir()
+        store = os.path.join(data, "prefs.sqlite3")
+        with open(store, "wb") as f:
+            f.write(b"\x00not a database\xff" * 300)
+        with Game(data_dir=data) as game:
+            lines, _ = game.log()
+            about_prefs = [line for line in lines if "prefs.sqlite3" in line]
+            self.assertEqual(len(about_prefs), 1, lines)
+            self.assertEqual(len(glob.glob(store + ".corrupt-*")), 1, os.listdir(data))
+            self.assertEqual(game.step()["scene"], "MainMenu")
+            self.assertEqual(game.prefs(), {})
+            game.prefs_set("Level", 2)
+            self.assertEqual(game.quit(), 0)
+        with Game(data_dir=data) as game:
+            self.assertEqual(game.prefs(), {"Level": 2})
+            lines, _ = game.log()
+            self.assertEqual([line for line in lines if "prefs" in line], [], "the fresh store is fine")
+
+
+    def test_unusable_data_folder_keeps_prefs_in_memory(self):
+        not_a_folder = os.path.join(self.make_dir(), "file")
+        with open(not_a_folder, "w") as f:
+            f.write("x")
+        with Game(data_dir=not_a_folder) as game:
+            self.assertEqual(game.step()["scene"], "MainMenu")
+            game.prefs_set("Level", 4)
+            self.assertEqual(game.prefs(), {"Level": 4})
+            lines, _ = game.log()
+            self.assertEqual(len([line for line in lines if "prefs" in line]), 1, lines)
+            self.assertEqual(game.quit(), 0)
+
+
+class LogEventsAndServices(TempDirs, unittest.TestCase):
+    def test_log_lines_since_an_index(self):
+        game = self.started_game()
+        _, start = game.log()
+        self.assertEqual(game.load("Nowhere")["ok"], True)
+        self.assertEqual(game.step()["scene"], "MainMenu", "a missing scene leaves the current one")
+        lines, end = game.log(start)
+        self.assertGreaterEqual(len(lines), 1)
+        self.assertEqual(end, start + len(lines))
+        self.assertTrue(any("Nowhere" in line for line in lines), lines)
+        self.assertEqual(game.log(start + 1)[0], lines[1:])
+        self.assertEqual(game.log(end), ([], end))
+        self.assertEqual(game.log(end + 100), ([], end))
+        self.assertIs(game.cmd({"cmd": "log", "since": -1})["ok"], False)
+
+    def test_events_start_empty(self):
+        game = self.started_game()
+        self.assertEqual(game.events(), ([], 0))
+        self.assertEqual(game.events(5), ([], 0))
+
+    def test_net_switches_reachability(self):
+        game = self.started_game()
+        self.assertTrue(game.net(False)["ok"])
+        self.assertTrue(game.net(True)["ok"])
+        self.assertIs(game.cmd({"cmd": "net"})["ok"], False)
+        self.assertIs(game.cmd({"cmd": "net", "reachable": "yes"})["ok"], False)
+
+    def test_sdk_and_screenshot_are_not_available(self):
+        game = self.started_game()
+        for name in ("sdk", "screenshot"):
+            with self.subTest(cmd=name):
+                self.assertEqual(game.cmd({"cmd": name}), {"ok": False, "error": "not available"})
+
+
+class MalformedInput(TempDirs, unittest.TestCase):
+    LINES = [
+        "",
+        "not json",
+        "{\"cmd\": \"step\"",
+        "[{\"cmd\": \"step\"}]",
+        "\"step\"",
+        "{}",
+        "{\"command\": \"step\"}",
+        "{\"cmd\": 5}",
+        "{\"cmd\": \"fly\"}",
+        "{\"cmd\": \"step\", \"frames\": -1}",
+        "{\"cmd\": \"step\", \"frames\": 1.5}",
+        "{\"cmd\": \"step\", \"frames\": \"3\"}",
+        "{\"cmd\": \"step\", \"frames\": 100000000}",
+        "{\"cmd\": \"step\", \"dt\": 0}",
+        "{\"cmd\": \"step\", \"dt\": -0.1}",
+        "{\"cmd\": \"step\", \"dt\": 11}",
+        "{\"cmd\": \"step\", \"dt\": \"fast\"}",
+        "{\"cmd\": \"step\", \"dt\": NaN}",
+        "{\"cmd\": \"run\"}",
+        "{\"cmd\": \"run\", \"seconds\": -1}",
+        "{\"cmd\": \"run\", \"seconds\": 1e300}",
+        "{\"cmd\": \"load\"}",
+        "{\"cmd\": \"settle\", \"timeout\": -1}",
+        "{\"cmd\": \"pointer\", \"phase\": 3}",
+    ]
+
+    def test_each_bad_line_gets_an_error_and_the_game_goes_on(self):
+        game = self.started_game()
+        before = game.state()
+        for line in self.LINES:
+            with self.subTest(line=line):
+                r = game.raw(line)
+                self.assertIs(r.get("ok"), False, r)
+                self.assertIsInstance(r.get("error"), str)
+                self.assertTrue(r["error"])
+                self.assertEqual(game.state()["frame"], before["frame"], "a refused command runs no frame")
+        self.assertEqual(game.step()["frame"], before["frame"] + 1)
+        self.assertEqual(game.quit(), 0)
+
+
+class ProcessEnd(TempDirs, unittest.TestCase):
+    def test_quit_exits_with_zero(self):
+        game = Game()
+        self.addCleanup(game.close)
+        game.step()
+        self.assertEqual(game.quit(), 0)
+
+    def test_end_of_input_exits_with_zero(self):
+        game = Game()
+        self.addCleanup(game.close)
+        game.step(5)
+        game.close_input()
+        self.assertEqual(game.wait(), 0)
+
+    def test_headless_run_of_a_few_frames(self):
+        r = run_once(["--headless", "--frames", "3", "--data-dir", self.make_dir()])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout, "")
+
+    def test_bad_command_lines_exit_with_one_message(self):
+        data = self.make_dir()
+        not_json = os.path.join(data, "deployment.json")
+        with open(not_json, "w") as f:
+            f.write("{ this is not json")
+        missing = os.path.join(data, "missing.json")
+        wrong_type = os.path.join(data, "sim-wrong-type.json")
+        with open(wrong_type, "w") as f:
+            json.dump({"device": {"width": "wide"}}, f)
+        not_object = os.path.join(data, "sim-array.json")
+        with open(not_object, "w") as f:
+            json.dump([{"device": {}}], f)
+        cases = [
+            (["--headless", "--frames", "-1"], "--frames"),
+            (["--headless", "--frames", "many"], "--frames"),
+            (["--bogus"], "--bogus"),
+            (["--driver"], "--driver needs --headless"),
+            (["--headless", "--config", missing], "missing.json"),
+            (["--headless", "--config", not_json], "not valid JSON"),
+            (["--headless", "--sim", not_object], "must be a JSON object"),
+            (["--headless", "--sim", wrong_type], "\"device\""),
+            (["--headless", "--assets", os.path.join(data, "no-such-folder")], "--assets"),
+        ]
+        for args, fragment in cases:
+            with self.subTest(args=args):
+                r = run_once(args + ["--data-dir", data])
+                self.assertGreater(r.returncode, 0, "an error exit, not a crash")
+                first = r.stderr.splitlines()[0] if r.stderr else ""
+                self.assertTrue(first.startswith("morva: "), r.stderr)
+                self.assertIn(fragment, first)
+                self.assertLess(len(first), 300, "a message a person can read")
+                self.assertLessEqual(len(r.stderr.splitlines()), 2, r.stderr)
+                for crash in ("terminate called", "Sanitizer", "runtime error", "Segmentation", "Aborted"):
+                    self.assertNotIn(crash, r.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
