@@ -7,6 +7,10 @@
 
 namespace morva {
 
+void RegisterAdsComponents(ComponentRegistry& registry);
+void RegisterFlowComponents(ComponentRegistry& registry);
+void RegisterEngagementComponents(ComponentRegistry& registry);
+
 void RegisterComponents(ComponentRegistry& registry) {
   registry.Add<AudioSource>();
   registry.Add<Button>();
@@ -14,6 +18,9 @@ void RegisterComponents(ComponentRegistry& registry) {
   registry.Add<RectTransform>();
   registry.Add<Text>();
   registry.Add<TweenPath>();
+  RegisterAdsComponents(registry);
+  RegisterFlowComponents(registry);
+  RegisterEngagementComponents(registry);
 }
 
 }  // namespace morva

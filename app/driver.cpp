@@ -5,6 +5,7 @@
 #include <iostream>
 #include <thread>
 
+#include "app/sdk_glue.h"
 #include "platform/reflect/builder.h"
 #include "platform/ui/button.h"
 
@@ -360,7 +361,8 @@ Json Driver::Command(const Json& cmd, bool& quit) {
     app_.device().SetReachable(cmd["reachable"].get<bool>());
     return {{"ok", true}};
   }
-  if (name == "sdk" || name == "screenshot") return Error("not available");
+  if (name == "sdk") return HandleSdkCommand(engine, cmd);
+  if (name == "screenshot") return Error("not available");
   if (name == "quit") {
     quit = true;
     return {{"ok", true}};

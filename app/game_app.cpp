@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/sdk_glue.h"
 #include "platform/audio/audio_system.h"
 #include "platform/scene/scene_file.h"
 #include "platform/tween/tweener.h"
@@ -143,6 +144,8 @@ bool GameApp::Init(std::string& error) {
   engine_->OnSceneLoadRequested([engine, events](const std::string& scene) {
     events->Record(engine->time().realtimeSinceStartup(), "system", "loadScene", {{"scene", scene}});
   });
+
+  InstallSdkSimulators(*engine_, settings_->sim, *events_, options_.driver);
 
   input_ = std::make_shared<Input>();
   Input* input = input_.get();
