@@ -17,7 +17,16 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   app.add_option("--config", config, "Deployment settings file (JSON)")->check(CLI::ExistingFile);
   app.add_option("--sim", sim, "Simulator settings file (JSON)")->check(CLI::ExistingFile);
   app.add_option("--assets", assets, "Folder with scenes/, config/ and the other assets")->check(CLI::ExistingDirectory);
-  app.add_option("--seed", o.seed, "Seed of the random source");
+  app.add_option("--seed", o.seed, "Seed of the random source (a whole number, 0 or more)")
+      ->check(CLI::Validator(
+          [](std::string& value) -> std::string {
+            uint64_t n = 0;
+            const char* end = value.data() + value.size();
+            auto [stop, ec] = std::from_chars(value.data(), end, n);
+            if (ec != std::errc() || stop != end) return "expected a whole number, 0 or more, got " + value;
+            return {};
+          },
+          "SEED"));
   app.add_option("--frames", frames, "Headless: run this many frames, then quit")
       ->check(CLI::Validator(
           [](std::string& value) -> std::string {

@@ -23,6 +23,7 @@ namespace morva {
 
 class Behaviour : public Component {
  public:
+  static constexpr const char* StaticTypeName() { return "Behaviour"; }
   static const TypeInfo& StaticType();
   const TypeInfo& Type() const override { return StaticType(); }
 

@@ -385,21 +385,20 @@ void Engine::EndFrame() {
 }
 
 bool Engine::LoadSceneNow(std::string_view name) {
-  std::string n(name);
-  PerformSceneLoad(n);
+  bool loaded = PerformSceneLoad(std::string(name));
   FlushDestroys();
-  return activeSceneName_ == n;
+  return loaded;
 }
 
-void Engine::PerformSceneLoad(const std::string& name) {
+bool Engine::PerformSceneLoad(const std::string& name) {
   if (!sceneProvider_) {
     log_.Write("Scene '" + name + "' cannot be loaded: no scene provider");
-    return;
+    return false;
   }
   std::optional<SceneProvider::Builder> build = sceneProvider_->Prepare(name);
   if (!build) {
     log_.Write("Scene '" + name + "' could not be loaded; staying in '" + activeSceneName_ + "'");
-    return;
+    return false;
   }
   // The old scene goes with its delayed calls and routines.
   auto old = scenes_.find(activeScene_);
@@ -418,6 +417,7 @@ void Engine::PerformSceneLoad(const std::string& name) {
   }
   EndBuild(SceneRoots(activeScene_));
   for (auto& l : sceneLoadedListeners_) Guard(nullptr, "scene loaded listener", [&] { l(name); });
+  return true;
 }
 
 void Engine::BeginBuild() { ++building_; }

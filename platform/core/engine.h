@@ -107,7 +107,8 @@ class Engine {
   // then the new one is built and its creation and enable hooks run in file
   // order; start hooks run in the next frame.
   void LoadScene(std::string name);
-  // Loads at once, outside any frame (start-up, tests).
+  // Loads at once, outside any frame (start-up, tests). False when the
+  // scene could not be loaded (the current one then stays).
   bool LoadSceneNow(std::string_view name);
   const std::string& activeSceneName() const { return activeSceneName_; }
   std::optional<std::string> pendingSceneLoad() const { return pendingScene_; }
@@ -189,7 +190,7 @@ class Engine {
   void RunFixedSteps();
   void EndFrame();
   void FlushDestroys();
-  void PerformSceneLoad(const std::string& name);
+  bool PerformSceneLoad(const std::string& name);
   void Register(Object& o);
   void TearDown(GameObject& o);
   void TearDown(Component& c, bool ownerGoing);

@@ -236,6 +236,7 @@ class GameObject final : public Object {
 #define MORVA_COMPONENT(Class, Base)                                          \
  public:                                                                      \
   using Super = Base;                                                         \
+  static constexpr const char* StaticTypeName() { return #Class; }            \
   static const ::morva::TypeInfo& StaticType();                               \
   const ::morva::TypeInfo& Type() const override { return StaticType(); }     \
   static void Describe(::morva::TypeBuilder<Class>& type);                    \
@@ -246,6 +247,7 @@ class GameObject final : public Object {
 // Something attached to a game object.
 class Component : public Object {
  public:
+  static constexpr const char* StaticTypeName() { return "Component"; }
   static const TypeInfo& StaticType();
   virtual const TypeInfo& Type() const { return StaticType(); }
 

@@ -18,7 +18,9 @@
 // strings, enums (as numbers), vectors and colours (as arrays), references
 // (as object paths or null), std::vector (arrays) and std::map with string
 // or integer keys (objects). Specialise ValueTraits for other types.
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <type_traits>
@@ -49,12 +51,30 @@ struct ValueTraits<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_
       return false;
     }
     if constexpr (std::is_integral_v<T>) {
-      if (!j.is_number_integer() && !j.is_number_unsigned()) {
-        double d = j.get<double>();
-        if (d != static_cast<double>(static_cast<long long>(d))) {
-          ctx.Problem("expected an integer, got " + j.dump());
-          return false;
-        }
+      // Whole numbers only, and only those the field can hold.
+      const double d = j.get<double>();
+      if (!j.is_number_integer() && !j.is_number_unsigned() && d != std::floor(d)) {
+        ctx.Problem("expected an integer, got " + j.dump());
+        return false;
+      }
+      bool fits = j.is_number_unsigned()
+                      ? j.get<unsigned long long>() <= static_cast<unsigned long long>(std::numeric_limits<T>::max())
+                  : j.is_number_integer()
+                      ? j.get<long long>() >= static_cast<long long>(std::numeric_limits<T>::min()) &&
+                            (j.get<long long>() < 0 ||
+                             static_cast<unsigned long long>(j.get<long long>()) <=
+                                 static_cast<unsigned long long>(std::numeric_limits<T>::max()))
+                      : d >= static_cast<double>(std::numeric_limits<T>::min()) &&
+                            d <= static_cast<double>(std::numeric_limits<T>::max());
+      if (!fits) {
+        ctx.Problem("number out of range: " + j.dump());
+        return false;
+      }
+    } else {
+      const double d = j.get<double>();
+      if (std::is_same_v<T, float> && std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) {
+        ctx.Problem("number out of range: " + j.dump());
+        return false;
       }
     }
     out = j.get<T>();
@@ -139,7 +159,7 @@ struct ValueTraits<Ref<T>> {
     if constexpr (std::is_same_v<T, GameObject>)
       return "Ref<GameObject>";
     else
-      return "Ref<" + T::StaticType().name + ">";
+      return std::string("Ref<") + T::StaticTypeName() + ">";  // the table may be under construction
   }
   static constexpr bool kIsReference = true;
   static Json ToJson(const Ref<T>& v) { return ObjectToPathJson(v.Get()); }

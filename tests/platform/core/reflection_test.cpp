@@ -82,6 +82,15 @@ class InheritsSteps : public Recorder {
 MORVA_DEFINE_COMPONENT(InheritsSteps)
 void InheritsSteps::Describe(TypeBuilder<InheritsSteps>&) {}
 
+// A type that refers to its own kind (a chain of lamps, say).
+class Linked : public Behaviour {
+  MORVA_COMPONENT(Linked, Behaviour)
+ public:
+  Ref<Linked> next;
+};
+MORVA_DEFINE_COMPONENT(Linked)
+void Linked::Describe(TypeBuilder<Linked>& t) { t.Field("next", &Linked::next); }
+
 class CoreReflection : public CoreTest {
  protected:
   CoreReflection() {
@@ -162,6 +171,11 @@ TEST_F(CoreReflection, WrongShapedValuesAreReportedAndChangeNothing) {
   for (auto c : {
            Case{"count", R"("seven")"},
            Case{"count", "1.5"},
+           Case{"count", "1e10"},
+           Case{"count", "4294967296"},
+           Case{"count", "-4294967296"},
+           Case{"count", "18446744073709551615"},
+           Case{"speed", "1e39"},
            Case{"speed", "true"},
            Case{"armed", "1"},
            Case{"label", "3"},
@@ -189,6 +203,17 @@ TEST_F(CoreReflection, WrongShapedValuesAreReportedAndChangeNothing) {
       EXPECT_EQ(Get(name), value) << name << " after setting " << c.field << " = " << c.json;
     problems.clear();
   }
+}
+
+TEST_F(CoreReflection, ATypeCanReferToItsOwnKind) {
+  const FieldInfo* next = Linked::StaticType().FindField("next");
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(next->typeName, "Ref<Linked>");
+  auto* a = Spawn<Linked>("A");
+  auto* b = Spawn<Linked>("B");
+  next->set(*a, "/B", ctx);
+  EXPECT_EQ(a->next.Get(), b);
+  EXPECT_EQ(problems, Lines{});
 }
 
 TEST_F(CoreReflection, UnresolvedReferencesAreReported) {

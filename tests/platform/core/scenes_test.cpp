@@ -136,6 +136,11 @@ TEST_F(CoreScenes, UnknownSceneLogsOnceAndKeepsTheCurrentOne) {
   EXPECT_EQ(engine.activeSceneId(), sceneId);
   EXPECT_TRUE(oldRef);
   EXPECT_EQ(trace->Take(), Lines{}) << "nothing torn down";
+
+  // Loading at once says whether it worked, also for the scene already shown.
+  EXPECT_FALSE(engine.LoadSceneNow("Nowhere"));
+  EXPECT_EQ(engine.activeSceneName(), "Hall");
+  EXPECT_TRUE(engine.LoadSceneNow("Hall"));
 }
 
 }  // namespace
