@@ -424,6 +424,7 @@ class ProcessEnd(TempDirs, unittest.TestCase):
         cases = [
             (["--headless", "--frames", "-1"], "--frames"),
             (["--headless", "--frames", "many"], "--frames"),
+            (["--headless", "--seed", "-1"], "--seed"),
             (["--bogus"], "--bogus"),
             (["--driver"], "--driver needs --headless"),
             (["--headless", "--config", missing], "missing.json"),
