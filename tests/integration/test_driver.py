@@ -341,11 +341,9 @@ class LogEventsAndServices(TempDirs, unittest.TestCase):
         self.assertIs(game.cmd({"cmd": "net"})["ok"], False)
         self.assertIs(game.cmd({"cmd": "net", "reachable": "yes"})["ok"], False)
 
-    def test_sdk_and_screenshot_are_not_available(self):
+    def test_screenshot_is_not_available_headless(self):
         game = self.started_game()
-        for name in ("sdk", "screenshot"):
-            with self.subTest(cmd=name):
-                self.assertEqual(game.cmd({"cmd": name}), {"ok": False, "error": "not available"})
+        self.assertEqual(game.cmd({"cmd": "screenshot"}), {"ok": False, "error": "not available"})
 
 
 class MalformedInput(TempDirs, unittest.TestCase):

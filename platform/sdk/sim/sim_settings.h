@@ -1,0 +1,85 @@
+#pragma once
+// Settings of the SDK simulators, read from the simulator settings file
+// (assets/config/sdk-sim.json, or the file given with --sim):
+//
+//   {
+//     "seed": 1,                    the simulators' own random source
+//     "threadedEvents": false,      events produced on a worker thread
+//     "admob":  { "fill": 1, "loadLatency": 1.0, "autoClose": true,
+//                 "autoCloseSeconds": 5, "rewardTiming": "beforeClose",
+//                 "neverClose": false, "eventDelaySeconds": 0,
+//                 "failNextLoad": false, "rewardType": "coins",
+//                 "rewardAmount": 1 },
+//     "second": { "fill": 1, "loadLatency": 1.0, "autoClose": true,
+//                 "autoCloseSeconds": 5, "neverClose": false,
+//                 "eventDelaySeconds": 0, "failNextLoad": false,
+//                 "autoReloadAfterShow": true, "defaultPlacement": "video",
+//                 "bannerPlacement": "banner",
+//                 "placements": ["video", "rewardedVideo"] },
+//     "review": { "maxPrompts": 0 }
+//   }
+//
+// Every key is optional. A value of the wrong type or out of range writes
+// one log line and the default is used; the rest of the file still counts.
+// Times are seconds of real time.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace morva {
+class Log;
+}
+
+namespace morva::sdk::sim {
+
+// Knobs both ad networks share.
+struct AdNetworkSettings {
+  double fill = 1;               // chance that a load succeeds, 0..1
+  double loadLatency = 1;        // real seconds from a load to its result
+  bool autoClose = true;         // outside driver mode a shown ad ends by itself
+  double autoCloseSeconds = 5;   // ... this long after it was shown
+  bool neverClose = false;       // fault: a shown ad never reports its end
+  double eventDelaySeconds = 0;  // fault: every event arrives this much later
+  bool failNextLoad = false;     // fault: the first load fails with no fill
+};
+
+// When a rewarded ad pays, relative to its close.
+enum class RewardTiming { BeforeClose, AfterClose, Never };
+const char* RewardTimingName(RewardTiming t);
+
+struct AdmobSettings : AdNetworkSettings {
+  RewardTiming rewardTiming = RewardTiming::BeforeClose;
+  std::string rewardType = "coins";
+  double rewardAmount = 1;
+};
+
+struct SecondNetworkSettings : AdNetworkSettings {
+  bool autoReloadAfterShow = true;  // a placement loads again after it finished
+  std::string defaultPlacement = "video";
+  std::string bannerPlacement = "banner";
+  // Loaded by themselves once the network is initialised, with the default
+  // and the banner placement (the placements of the game's account).
+  std::vector<std::string> placements{"video", "rewardedVideo"};
+  // The default, banner and listed placements, each once, in that order.
+  std::vector<std::string> AutoPlacements() const;
+};
+
+struct ReviewSettings {
+  int maxPrompts = 0;  // prompts shown per launch at most; 0: no limit
+};
+
+struct SimSettings {
+  uint64_t seed = 1;
+  bool threadedEvents = false;
+  AdmobSettings admob;
+  SecondNetworkSettings second;
+  ReviewSettings review;
+};
+
+// Reads `settings` (the whole settings file; its "device" object is not
+// ours and is ignored). Problems go to `log`, one line each.
+SimSettings ParseSimSettings(const nlohmann::json& settings, Log& log);
+
+}  // namespace morva::sdk::sim

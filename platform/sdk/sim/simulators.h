@@ -1,0 +1,59 @@
+#pragma once
+// Puts the SDK simulators into an engine and answers the driver's `sdk`
+// command.
+//
+// Install provides, as engine services, the simulators under the SDK
+// interfaces the game asks for (sdk::AdmobSdk, sdk::SecondAdNetwork,
+// sdk::StoreReview) and under their own types (AdmobSim, SecondNetworkSim,
+// StoreReviewSim, EventPump, Simulators) for tests, the driver and the
+// desktop front end. Each simulator draws from its own random source seeded
+// from the settings' "seed", never from the engine's.
+//
+// The `sdk` command:
+//   {"sdk":"admob","action":"close"|"earn"|"click"|"failNextLoad"}
+//   {"sdk":"second","action":"finish","placement":P,"result":"failed"|"skipped"|"finished"}
+//   {"sdk":"second","action":"ready","placement":P,"ready":B}
+//   {"sdk":"second","action":"failNextLoad"}
+//   {"sdk":"review","action":"disable","disabled":B}
+//   {"sdk":"review","action":"answer","answer":"rate"|"later"|"never"}
+//   {"sdk":"any","action":"state"}   (any "sdk" value works for "state")
+// The reply is {"ok":true,...} or {"ok":false,"error":"..."}. Events the
+// command causes reach the game in the next frame.
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/sdk/sim/admob_sim.h"
+#include "platform/sdk/sim/event_pump.h"
+#include "platform/sdk/sim/second_network_sim.h"
+#include "platform/sdk/sim/sim_settings.h"
+#include "platform/sdk/sim/store_review_sim.h"
+
+namespace morva {
+class Engine;
+class EventJournal;
+}  // namespace morva
+
+namespace morva::sdk::sim {
+
+struct Simulators {
+  SimSettings settings;
+  bool driverMode = false;
+  std::shared_ptr<EventPump> pump;
+  std::shared_ptr<AdmobSim> admob;
+  std::shared_ptr<SecondNetworkSim> second;
+  std::shared_ptr<StoreReviewSim> review;
+};
+
+// `settings`: the simulator settings file's content. `journal` must outlive
+// the engine's services. Installing again replaces the simulators; ad
+// objects made by the old ones go quiet.
+Simulators& Install(Engine& engine, const nlohmann::json& settings, EventJournal& journal, bool driverMode);
+
+// What is loaded, showing and pending, for the `state` action and tests.
+nlohmann::json State(Engine& engine);
+
+// The driver's `{"cmd":"sdk",...}`.
+nlohmann::json HandleCommand(Engine& engine, const nlohmann::json& cmd);
+
+}  // namespace morva::sdk::sim

@@ -1,0 +1,103 @@
+// Reading the simulator settings: the shipped file, and values that are
+// wrong, each of which logs one line and keeps its default.
+#include <fstream>
+
+#include "tests/platform/sdk/sdk_sim_test_support.h"
+
+namespace morva::sdk_test {
+namespace {
+
+TEST(SimSettings, TheShippedFileReadsCleanlyWithTheDefaults) {
+  std::ifstream in(std::string(MORVA_ASSETS_DIR) + "/config/sdk-sim.json");
+  ASSERT_TRUE(in);
+  const Json file = Json::parse(in);
+  Log log;
+  auto lines = std::make_shared<MemorySink>();
+  log.AddSink(lines);
+  const sim::SimSettings s = sim::ParseSimSettings(file, log);
+  EXPECT_TRUE(lines->Lines().empty());
+  EXPECT_TRUE(file.contains("device"));
+
+  const sim::SimSettings d;
+  EXPECT_EQ(s.seed, d.seed);
+  EXPECT_EQ(s.threadedEvents, d.threadedEvents);
+  EXPECT_EQ(s.admob.fill, d.admob.fill);
+  EXPECT_EQ(s.admob.loadLatency, d.admob.loadLatency);
+  EXPECT_EQ(s.admob.autoCloseSeconds, d.admob.autoCloseSeconds);
+  EXPECT_EQ(s.admob.rewardTiming, d.admob.rewardTiming);
+  EXPECT_EQ(s.second.defaultPlacement, "video");
+  EXPECT_EQ(s.second.bannerPlacement, "banner");
+  EXPECT_EQ(s.second.AutoPlacements(), (Lines{"video", "banner", "rewardedVideo"}));
+  EXPECT_EQ(s.review.maxPrompts, 0);
+}
+
+TEST(SimSettings, GoodValuesAreTaken) {
+  Log log;
+  const sim::SimSettings s = sim::ParseSimSettings(
+      Json::parse(R"({"seed": 42, "threadedEvents": true,
+                      "admob": {"fill": 0.25, "loadLatency": 0, "autoClose": false, "rewardTiming": "afterClose",
+                                "neverClose": true, "eventDelaySeconds": 3, "failNextLoad": true},
+                      "second": {"autoCloseSeconds": 9, "autoReloadAfterShow": false, "defaultPlacement": "inter",
+                                 "bannerPlacement": "strip", "placements": ["reward"]},
+                      "review": {"maxPrompts": 3}})"),
+      log);
+  EXPECT_EQ(s.seed, 42u);
+  EXPECT_TRUE(s.threadedEvents);
+  EXPECT_EQ(s.admob.fill, 0.25);
+  EXPECT_EQ(s.admob.loadLatency, 0);
+  EXPECT_FALSE(s.admob.autoClose);
+  EXPECT_EQ(s.admob.rewardTiming, sim::RewardTiming::AfterClose);
+  EXPECT_TRUE(s.admob.neverClose);
+  EXPECT_EQ(s.admob.eventDelaySeconds, 3);
+  EXPECT_TRUE(s.admob.failNextLoad);
+  EXPECT_EQ(s.second.autoCloseSeconds, 9);
+  EXPECT_FALSE(s.second.autoReloadAfterShow);
+  EXPECT_EQ(s.second.AutoPlacements(), (Lines{"inter", "strip", "reward"}));
+  EXPECT_EQ(s.review.maxPrompts, 3);
+}
+
+TEST(SimSettings, BadValuesLogOneLineEachAndKeepTheirDefault) {
+  struct Case {
+    const char* json;
+    const char* key;  // the key the log line names
+  };
+  const Case cases[] = {
+      {R"({"seed": -1})", "\"seed\""},
+      {R"({"seed": "one"})", "\"seed\""},
+      {R"({"threadedEvents": "yes"})", "\"threadedEvents\""},
+      {R"({"admob": 3})", "\"admob\""},
+      {R"({"admob": {"fill": 1.5}})", "\"admob.fill\""},
+      {R"({"admob": {"fill": "full"}})", "\"admob.fill\""},
+      {R"({"admob": {"loadLatency": -1}})", "\"admob.loadLatency\""},
+      {R"({"admob": {"autoClose": 1}})", "\"admob.autoClose\""},
+      {R"({"admob": {"rewardTiming": "sometimes"}})", "\"admob.rewardTiming\""},
+      {R"({"admob": {"eventDelaySeconds": null}})", "\"admob.eventDelaySeconds\""},
+      {R"({"second": {"defaultPlacement": ""}})", "\"second.defaultPlacement\""},
+      {R"({"second": {"placements": ["video", 2]}})", "\"second.placements\""},
+      {R"({"second": {"autoCloseSeconds": 1e9}})", "\"second.autoCloseSeconds\""},
+      {R"({"review": {"maxPrompts": 1.5}})", "\"review.maxPrompts\""},
+  };
+  const sim::SimSettings d;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    Log log;
+    auto lines = std::make_shared<MemorySink>();
+    log.AddSink(lines);
+    const sim::SimSettings s = sim::ParseSimSettings(Json::parse(c.json), log);
+    ASSERT_EQ(lines->Lines().size(), 1u);
+    EXPECT_NE(lines->Lines()[0].find(c.key), std::string::npos) << lines->Lines()[0];
+    EXPECT_EQ(s.seed, d.seed);
+    EXPECT_EQ(s.threadedEvents, d.threadedEvents);
+    EXPECT_EQ(s.admob.fill, d.admob.fill);
+    EXPECT_EQ(s.admob.loadLatency, d.admob.loadLatency);
+    EXPECT_EQ(s.admob.autoClose, d.admob.autoClose);
+    EXPECT_EQ(s.admob.rewardTiming, d.admob.rewardTiming);
+    EXPECT_EQ(s.admob.eventDelaySeconds, d.admob.eventDelaySeconds);
+    EXPECT_EQ(s.second.AutoPlacements(), d.second.AutoPlacements());
+    EXPECT_EQ(s.second.autoCloseSeconds, d.second.autoCloseSeconds);
+    EXPECT_EQ(s.review.maxPrompts, d.review.maxPrompts);
+  }
+}
+
+}  // namespace
+}  // namespace morva::sdk_test
