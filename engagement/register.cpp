@@ -1,8 +1,11 @@
+#include "engagement/rating_controller_based_on_time.h"
 #include "platform/scene/registry.h"
 
 namespace morva {
 
 // Component types of the engagement layer.
-void RegisterEngagementComponents(ComponentRegistry& registry) { (void)registry; }
+void RegisterEngagementComponents(ComponentRegistry& registry) {
+  registry.Add<RatingControllerBasedOnTime>();
+}
 
 }  // namespace morva

@@ -1,8 +1,15 @@
+#include "game/flow/game_manager.h"
+#include "game/flow/level_selection.h"
+#include "game/flow/main_menu.h"
 #include "platform/scene/registry.h"
 
 namespace morva {
 
 // Component types of the game flow (level controller, menus, player input).
-void RegisterFlowComponents(ComponentRegistry& registry) { (void)registry; }
+void RegisterFlowComponents(ComponentRegistry& registry) {
+  registry.Add<GameManager>();
+  registry.Add<MainMenu>();
+  registry.Add<LevelSelection>();
+}
 
 }  // namespace morva

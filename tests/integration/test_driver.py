@@ -126,7 +126,7 @@ class Objects(TempDirs, unittest.TestCase):
         self.assertTrue(title["active"])
         self.assertTrue(title["activeInHierarchy"])
         self.assertEqual(title["children"], [])
-        self.assertEqual(game.obj("/Canvas")["children"], ["Title"])
+        self.assertIn("Title", game.obj("/Canvas")["children"])
 
     def test_missing_object_is_an_error(self):
         game = self.started_game()

@@ -1,0 +1,52 @@
+#include "engagement/rating_controller_based_on_time.h"
+
+#include "platform/core/engine.h"
+#include "platform/reflect/builder.h"
+#include "platform/sdk/store_review.h"
+
+namespace morva {
+
+namespace {
+struct RatingClassWide {
+  Ref<RatingControllerBasedOnTime> instance;
+};
+}  // namespace
+
+MORVA_DEFINE_COMPONENT(RatingControllerBasedOnTime)
+
+void RatingControllerBasedOnTime::Describe(TypeBuilder<RatingControllerBasedOnTime>& t) {
+  t.Field("intervalInMinutes", &RatingControllerBasedOnTime::intervalInMinutes)
+      .Field("lastPromptTime", &RatingControllerBasedOnTime::lastPromptTime)
+      .Method("ShowRatingDialog", &RatingControllerBasedOnTime::ShowRatingDialog);
+}
+
+RatingControllerBasedOnTime* RatingControllerBasedOnTime::instance(Engine& engine) {
+  return engine.ClassWide<RatingClassWide>().instance.Get();
+}
+
+void RatingControllerBasedOnTime::Awake() {
+  auto& shared = engine().ClassWide<RatingClassWide>();
+  if (!shared.instance) {
+    shared.instance = this;
+    engine().KeepAlive(&gameObject());
+  } else if (shared.instance != this) {
+    engine().Destroy(&gameObject());
+  }
+}
+
+float RatingControllerBasedOnTime::RealNow() const { return static_cast<float>(engine().clock().Now()); }
+
+void RatingControllerBasedOnTime::ShowRatingDialog() {
+  const float now = RealNow();
+  if (lastPromptTime != 0 && now - lastPromptTime <= intervalInMinutes * 60) return;
+  lastPromptTime = RealNow();
+  auto* review = engine().Service<sdk::StoreReview>();
+  if (!review) {
+    Log("RatingControllerBasedOnTime: no store-review prompt; no rating request");
+    return;
+  }
+  if (review->IsRatingRequestDisabled()) return;
+  review->RequestRating();
+}
+
+}  // namespace morva

@@ -1,0 +1,85 @@
+#include "game/flow/level_selection.h"
+
+#include "platform/audio/audio_source.h"
+#include "platform/core/engine.h"
+#include "platform/reflect/builder.h"
+
+namespace morva {
+
+namespace {
+constexpr const char* kName = "LevelSelection";
+constexpr int kLevels = 4;
+constexpr float kLoadingSeconds = 3;
+}  // namespace
+
+MORVA_DEFINE_COMPONENT(LevelSelection)
+
+void LevelSelection::Describe(TypeBuilder<LevelSelection>& t) {
+  t.Field("Level", &LevelSelection::Level)
+      .Field("Loading", &LevelSelection::Loading)
+      .Field("audiosource", &LevelSelection::audiosource)
+      .Field("selectedLevel", &LevelSelection::selectedLevel)
+      .Field("soundState", &LevelSelection::soundState)
+      .Method("OnLevelSelect", &LevelSelection::OnLevelSelect)
+      .Method("onBack", &LevelSelection::onBack)
+      .Method("LoadMainMenu", &LevelSelection::LoadMainMenu)
+      .Method("LoadGamePlay", &LevelSelection::LoadGamePlay);
+}
+
+void LevelSelection::Start() {
+  engine().time().SetTimeScale(1);
+  soundState = flow::GetPref(*this, "Sound");
+  if (soundState == 0 || soundState == 1) {
+    GameObject* holder = refs_.Need(audiosource, "audiosource");
+    AudioSource* source = holder ? refs_.NeedAudio(*holder, "audiosource") : nullptr;
+    if (!source) return;
+    source->SetEnabled(soundState == 1);
+  }
+  selectedLevel = 0;
+  int unlocked = flow::GetPref(*this, "UnlockLevels");
+  if (unlocked < 0) return;
+  if (unlocked == 0) {
+    unlocked = 1;
+    flow::SetPref(*this, "UnlockLevels", unlocked);
+  } else if (unlocked >= kLevels) {
+    unlocked = kLevels;
+    flow::SetPref(*this, "UnlockLevels", unlocked);
+  }
+  for (int i = 0; i < unlocked; ++i) {
+    GameObject* button = refs_.Need(Level, i, "Level");
+    GameObject* lock = button ? refs_.NeedChild(*button, 0, flow::Indexed("Level", i)) : nullptr;
+    if (!lock) return;
+    lock->SetActive(false);
+  }
+}
+
+void LevelSelection::OnLevelSelect(int no) {
+  flow::ThroughAdGate(*this, kName, [this, no] { Choose(no); });
+}
+
+void LevelSelection::Choose(int no) {
+  GameObject* button = refs_.Need(Level, no - 1, "Level");
+  GameObject* lock = button ? refs_.NeedChild(*button, 0, flow::Indexed("Level", no - 1)) : nullptr;
+  if (!lock || lock->activeInHierarchy()) return;
+  selectedLevel = no;
+  GameObject* loading = refs_.Need(Loading, "Loading");
+  if (!loading) return;
+  loading->SetActive(true);
+  flow::SetPref(*this, "LevelNo", selectedLevel);
+  Invoke(&LevelSelection::LoadGamePlay, kLoadingSeconds);
+}
+
+void LevelSelection::LoadGamePlay() { engine().LoadScene("GamePlay"); }
+
+void LevelSelection::onBack() {
+  flow::ThroughAdGate(*this, kName, [this] { LoadMainMenu(); });
+}
+
+void LevelSelection::LoadMainMenu() {
+  GameObject* loading = refs_.Need(Loading, "Loading");
+  if (!loading) return;
+  loading->SetActive(true);
+  engine().LoadScene("MainMenu");
+}
+
+}  // namespace morva
