@@ -1,8 +1,9 @@
+#include "ads/plexo_admb_ads_controller.h"
 #include "platform/scene/registry.h"
 
 namespace morva {
 
 // Component types of the advertising layer.
-void RegisterAdsComponents(ComponentRegistry& registry) { (void)registry; }
+void RegisterAdsComponents(ComponentRegistry& registry) { registry.Add<PlexoAdmbAdsController>(); }
 
 }  // namespace morva
