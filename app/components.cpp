@@ -10,6 +10,7 @@ namespace morva {
 void RegisterAdsComponents(ComponentRegistry& registry);
 void RegisterFlowComponents(ComponentRegistry& registry);
 void RegisterEngagementComponents(ComponentRegistry& registry);
+void RegisterWorldComponents(ComponentRegistry& registry);
 
 void RegisterComponents(ComponentRegistry& registry) {
   registry.Add<AudioSource>();
@@ -21,6 +22,7 @@ void RegisterComponents(ComponentRegistry& registry) {
   RegisterAdsComponents(registry);
   RegisterFlowComponents(registry);
   RegisterEngagementComponents(registry);
+  RegisterWorldComponents(registry);
 }
 
 }  // namespace morva
