@@ -314,8 +314,7 @@ Json Driver::Command(const Json& cmd, bool& quit) {
   }
   if (name == "prefs") {
     Json all = Json::object();
-    for (auto& e : app_.prefs().All())
-      std::visit([&](auto&& v) { all[e.key] = v; }, e.value);
+    for (auto& e : app_.prefs().All()) std::visit([&](auto&& v) { all[e.key] = v; }, e.value);
     return {{"ok", true}, {"prefs", all}};
   }
   if (name == "prefs_set") {

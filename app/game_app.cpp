@@ -95,8 +95,8 @@ bool GameApp::Init(std::string& error) {
   if (!ReadSettings(configGiven ? options_.configFile : assets / "config" / "deployment.json", configGiven,
                     settings_->deployment, error))
     return false;
-  if (!ReadSettings(simGiven ? options_.simFile : assets / "config" / "sdk-sim.json", simGiven, settings_->sim,
-                    error))
+  if (!ReadSettings(simGiven ? options_.simFile : assets / "config" / "sdk-sim.json", simGiven,
+                    settings_->sim, error))
     return false;
 
   const std::filesystem::path data = ResolveDataDir(options_);
@@ -122,8 +122,10 @@ bool GameApp::Init(std::string& error) {
       s.height = std::max(1, devSettings.value("height", s.height));
       s.dpi = devSettings.value("dpi", s.dpi);
       s.safeArea = {0, 0, static_cast<float>(s.width), static_cast<float>(s.height)};
-      if (auto sa = devSettings.find("safeArea"); sa != devSettings.end() && sa->is_array() && sa->size() == 4)
-        s.safeArea = {(*sa)[0].get<float>(), (*sa)[1].get<float>(), (*sa)[2].get<float>(), (*sa)[3].get<float>()};
+      if (auto sa = devSettings.find("safeArea");
+          sa != devSettings.end() && sa->is_array() && sa->size() == 4)
+        s.safeArea = {(*sa)[0].get<float>(), (*sa)[1].get<float>(), (*sa)[2].get<float>(),
+                      (*sa)[3].get<float>()};
       device_->platform = ParsePlatform(devSettings.value("platform", std::string("android")));
     } catch (const Json::exception& e) {
       // A value of the wrong type ("width": "wide") is the user's to fix.
@@ -155,7 +157,8 @@ bool GameApp::Init(std::string& error) {
   // same frame. Clips must be known before a scene names them.
   Tweener::Install(*engine_);
   AudioSystem& audio = AudioSystem::Install(*engine_);
-  if (std::filesystem::exists(assets / "audio" / "clips.json")) audio.clips().LoadFile(assets / "audio" / "clips.json", log);
+  if (std::filesystem::exists(assets / "audio" / "clips.json"))
+    audio.clips().LoadFile(assets / "audio" / "clips.json", log);
 
   RegisterComponents(registry_);
   engine_->SetSceneProvider(std::make_shared<SceneFolder>(assets / "scenes", registry_, log));

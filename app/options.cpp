@@ -16,7 +16,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   app.add_option("--data-dir", dataDir, "Folder for preferences, caches and player.log");
   app.add_option("--config", config, "Deployment settings file (JSON)")->check(CLI::ExistingFile);
   app.add_option("--sim", sim, "Simulator settings file (JSON)")->check(CLI::ExistingFile);
-  app.add_option("--assets", assets, "Folder with scenes/, config/ and the other assets")->check(CLI::ExistingDirectory);
+  app.add_option("--assets", assets, "Folder with scenes/, config/ and the other assets")
+      ->check(CLI::ExistingDirectory);
   app.add_option("--seed", o.seed, "Seed of the random source (a whole number, 0 or more)")
       ->check(CLI::Validator(
           [](std::string& value) -> std::string {
@@ -69,7 +70,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 std::filesystem::path ResolveDataDir(const AppOptions& options) {
   if (!options.dataDir.empty()) return options.dataDir;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "morva";
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    return std::filesystem::path(xdg) / "morva";
   if (const char* home = std::getenv("HOME"); home && *home)
     return std::filesystem::path(home) / ".local" / "share" / "morva";
   return std::filesystem::current_path() / "morva-data";

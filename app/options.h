@@ -17,13 +17,13 @@ struct AppOptions {
   std::filesystem::path simFile;     // empty: assets/config/sdk-sim.json
   std::filesystem::path assetsDir;   // empty: the assets the build was made from
   uint64_t seed = 0x6d6f727661ull;
-  std::optional<long> frames;        // headless: run this many frames, then quit
+  std::optional<long> frames;  // headless: run this many frames, then quit
 };
 
 struct ParsedCommandLine {
   std::optional<AppOptions> options;  // null: exit with `exitCode` (help or an error)
   int exitCode = 0;
-  std::string message;                // what to print (help text or the error)
+  std::string message;  // what to print (help text or the error)
 };
 
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);

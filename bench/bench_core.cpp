@@ -97,7 +97,8 @@ void BM_IdleFrame100kInvokes(benchmark::State& state) {
   constexpr int64_t kOwners = 100;
   Engine engine(ManualOptions());
   std::vector<BenchFirer*> firers;
-  for (int64_t i = 0; i < kOwners; ++i) firers.push_back(engine.CreateObject("Firer")->AddComponent<BenchFirer>());
+  for (int64_t i = 0; i < kOwners; ++i)
+    firers.push_back(engine.CreateObject("Firer")->AddComponent<BenchFirer>());
   engine.Step(kFrame);
   // Far in the future: none comes due however many frames the run takes.
   for (int64_t i = 0; i < n; ++i)
@@ -123,7 +124,8 @@ void InvokeScheduleAndFire(benchmark::State& state) {
   constexpr int64_t kOwners = 100;
   Engine engine(ManualOptions());
   std::vector<BenchFirer*> firers;
-  for (int64_t i = 0; i < kOwners; ++i) firers.push_back(engine.CreateObject("Firer")->AddComponent<BenchFirer>());
+  for (int64_t i = 0; i < kOwners; ++i)
+    firers.push_back(engine.CreateObject("Firer")->AddComponent<BenchFirer>());
   engine.Step(kFrame);
   int64_t expected = 0;
   int64_t frames = 0;
@@ -146,7 +148,8 @@ void InvokeScheduleAndFire(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * n);
   if (state.iterations() > 0)
-    state.counters["frames_per_batch"] = static_cast<double>(frames) / static_cast<double>(state.iterations());
+    state.counters["frames_per_batch"] =
+        static_cast<double>(frames) / static_cast<double>(state.iterations());
 }
 
 void BM_InvokeScheduleAndFire(benchmark::State& state) { InvokeScheduleAndFire<false>(state); }

@@ -18,8 +18,7 @@ constexpr int kKeys = 64;
 class BenchDir {
  public:
   BenchDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "morva-bench-prefs-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "morva-bench-prefs-XXXXXX").string();
     if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
   }
   ~BenchDir() {

@@ -162,9 +162,7 @@ void BM_LoadScene2000(benchmark::State& state) {
   const fs::path scenes = assets / "scenes";
   fs::create_directories(scenes);
   const std::string text = GenerateScene();
-  {
-    std::ofstream(scenes / "Big.json", std::ios::binary) << text;
-  }
+  { std::ofstream(scenes / "Big.json", std::ios::binary) << text; }
   ComponentRegistry registry;
   registry.Add<BenchLight>();
   registry.Add<BenchSocket>();

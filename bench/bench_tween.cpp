@@ -18,8 +18,8 @@ using morva::AudioSystem;
 using morva::Engine;
 using morva::GameObject;
 using morva::ManualClock;
-using morva::Tweener;
 using morva::TweenArgs;
+using morva::Tweener;
 using morva::Vec3;
 
 constexpr double kFrame = 1.0 / 60.0;
@@ -30,8 +30,10 @@ Engine::Options ManualOptions() { return Engine::Options{std::make_unique<Manual
 void BM_FrameWithRunningTweens(benchmark::State& state) {
   Engine engine(ManualOptions());
   Tweener& tweener = Tweener::Install(engine);
-  const TweenArgs args{{"position", Vec3{5, 0, 5}}, {"time", 2}, {"easetype", "easeInOutSine"}, {"looptype", "pingPong"}};
-  for (int i = 0; i < state.range(0); ++i) tweener.Run("MoveTo", *engine.CreateObject("T" + std::to_string(i)), args);
+  const TweenArgs args{
+      {"position", Vec3{5, 0, 5}}, {"time", 2}, {"easetype", "easeInOutSine"}, {"looptype", "pingPong"}};
+  for (int i = 0; i < state.range(0); ++i)
+    tweener.Run("MoveTo", *engine.CreateObject("T" + std::to_string(i)), args);
   for (auto _ : state) engine.Step(kFrame);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -58,7 +60,8 @@ void BM_PathRequest(benchmark::State& state) {
   Tweener& tweener = Tweener::Install(engine);
   GameObject* walker = engine.CreateObject("Walker");
   std::vector<Vec3> points;
-  for (int i = 0; i < state.range(0); ++i) points.push_back({static_cast<float>(i), 0, static_cast<float>(i % 2)});
+  for (int i = 0; i < state.range(0); ++i)
+    points.push_back({static_cast<float>(i), 0, static_cast<float>(i % 2)});
   const TweenArgs args{{"path", points}, {"time", 5}, {"orienttopath", true}};
   for (auto _ : state) {
     tweener.Run("MoveTo", *walker, args);
@@ -78,7 +81,8 @@ void BM_OneShotEveryFrameAtTheCap(benchmark::State& state) {
     source->PlayOneShot(growl);
     engine.Step(kFrame);
   }
-  if (audio.voiceCount() != static_cast<size_t>(AudioSystem::kDefaultMaxVoices)) state.SkipWithError("voices grew");
+  if (audio.voiceCount() != static_cast<size_t>(AudioSystem::kDefaultMaxVoices))
+    state.SkipWithError("voices grew");
 }
 BENCHMARK(BM_OneShotEveryFrameAtTheCap);
 

@@ -23,7 +23,8 @@ AudioSystem& AudioSystem::Install(Engine& engine) { return Install(engine, Optio
 
 AudioSystem::AudioSystem(Engine& engine, Options options)
     : engine_(engine),
-      backend_(options.backend ? std::move(options.backend) : std::make_shared<NullAudioBackend>(&engine.time())),
+      backend_(options.backend ? std::move(options.backend)
+                               : std::make_shared<NullAudioBackend>(&engine.time())),
       clips_(options.clips ? std::move(options.clips) : std::make_shared<AudioClipLibrary>()),
       maxVoices_(std::max(1, options.maxVoices)) {}
 

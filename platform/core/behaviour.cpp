@@ -10,13 +10,13 @@ const TypeInfo& Behaviour::StaticType() {
     t.name = "Behaviour";
     t.base = &Component::StaticType();
     t.isAbstract = true;
-    t.fields.push_back(FieldInfo{
-        "enabled", "bool", false,
-        [](const Component& c) { return Json(static_cast<const Behaviour&>(c).enabled()); },
-        [](Component& c, const Json& v, const FieldContext& ctx) {
-          if (!v.is_boolean()) return ctx.Problem("expected true or false, got " + v.dump());
-          static_cast<Behaviour&>(c).SetEnabled(v.get<bool>());
-        }});
+    t.fields.push_back(
+        FieldInfo{"enabled", "bool", false,
+                  [](const Component& c) { return Json(static_cast<const Behaviour&>(c).enabled()); },
+                  [](Component& c, const Json& v, const FieldContext& ctx) {
+                    if (!v.is_boolean()) return ctx.Problem("expected true or false, got " + v.dump());
+                    static_cast<Behaviour&>(c).SetEnabled(v.get<bool>());
+                  }});
     return t;
   }();
   return info;

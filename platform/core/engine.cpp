@@ -28,16 +28,16 @@ Engine::~Engine() {
 void Engine::Tick() {
   inFrame_ = true;
   time_.BeginFrame(clock_->Now());
-  RunSystems(Phase::Input);           // pointer and touch events reach the UI first
-  RunStarts();                        // start hooks of behaviours enabled since
-  RunUpdates();                       // per-frame steps
-  RunFixedSteps();                    // 0..n fixed steps for the game time that passed
+  RunSystems(Phase::Input);               // pointer and touch events reach the UI first
+  RunStarts();                            // start hooks of behaviours enabled since
+  RunUpdates();                           // per-frame steps
+  RunFixedSteps();                        // 0..n fixed steps for the game time that passed
   invokes_.RunDue(time_.timeAsDouble());  // delayed calls that are due
-  RunSystems(Phase::BeforeRoutines);  // transfers hand in their results
+  RunSystems(Phase::BeforeRoutines);      // transfers hand in their results
   mainThread_.Drain([this](std::exception_ptr e) { ReportException(nullptr, "main-thread task", e); });
-  routines_.ResumeReady();            // waits, frame waits, finished requests, SDK events
-  RunSystems(Phase::Late);            // animation, tweens, audio
-  EndFrame();                         // destroys, then a requested scene load
+  routines_.ResumeReady();  // waits, frame waits, finished requests, SDK events
+  RunSystems(Phase::Late);  // animation, tweens, audio
+  EndFrame();               // destroys, then a requested scene load
   inFrame_ = false;
   RunSystems(Phase::Render);
 }
@@ -301,7 +301,8 @@ void Engine::KeepAlive(GameObject* object) {
   scenes_[kKeepAliveScene].roots.push_back(std::move(owned));
 }
 
-GameObject* Engine::FindIn(const std::vector<std::unique_ptr<GameObject>>& list, std::string_view name) const {
+GameObject* Engine::FindIn(const std::vector<std::unique_ptr<GameObject>>& list,
+                           std::string_view name) const {
   for (auto& g : list) {
     if (!g->activeInHierarchy_) continue;
     if (g->name_ == name) return g.get();  // still there until the frame ends

@@ -37,11 +37,11 @@ class SceneProvider {
 
 // Where engine-layer systems hook into the frame.
 enum class Phase {
-  Input,        // pointer and touch events, before start hooks
-  FixedStep,    // after each fixed step's FixedUpdate hooks (physics)
+  Input,           // pointer and touch events, before start hooks
+  FixedStep,       // after each fixed step's FixedUpdate hooks (physics)
   BeforeRoutines,  // after delayed calls, before routines (HTTP pumping)
-  Late,         // animation, tweens, audio
-  Render,       // after the end of the frame
+  Late,            // animation, tweens, audio
+  Render,          // after the end of the frame
 };
 
 class Engine {

@@ -8,8 +8,8 @@
 namespace morva {
 
 void FailCheck(const char* expr, const char* message, const char* file, int line) {
-  std::string text = std::string("check failed: ") + message + " (" + expr + ") at " + file + ":" +
-                     std::to_string(line);
+  std::string text =
+      std::string("check failed: ") + message + " (" + expr + ") at " + file + ":" + std::to_string(line);
   throw CheckFailed(text);
 }
 

@@ -233,15 +233,15 @@ class GameObject final : public Object {
 // Declares the reflection table of a component type. Put it first in the
 // class body; define the table in the .cpp with MORVA_DEFINE_COMPONENT and a
 // `static void Describe(TypeBuilder<Class>&)`.
-#define MORVA_COMPONENT(Class, Base)                                          \
- public:                                                                      \
-  using Super = Base;                                                         \
-  static constexpr const char* StaticTypeName() { return #Class; }            \
-  static const ::morva::TypeInfo& StaticType();                               \
-  const ::morva::TypeInfo& Type() const override { return StaticType(); }     \
-  static void Describe(::morva::TypeBuilder<Class>& type);                    \
-  friend struct ::morva::TypeAccess;                                          \
-                                                                              \
+#define MORVA_COMPONENT(Class, Base)                                      \
+ public:                                                                  \
+  using Super = Base;                                                     \
+  static constexpr const char* StaticTypeName() { return #Class; }        \
+  static const ::morva::TypeInfo& StaticType();                           \
+  const ::morva::TypeInfo& Type() const override { return StaticType(); } \
+  static void Describe(::morva::TypeBuilder<Class>& type);                \
+  friend struct ::morva::TypeAccess;                                      \
+                                                                          \
  private:
 
 // Something attached to a game object.

@@ -131,7 +131,8 @@ void RoutineScheduler::Resume(RoutineId id) {
     try {
       std::rethrow_exception(err);
     } catch (const std::exception& ex) {
-      log_.Write("Exception in " + (owner ? owner->Type().name : std::string("?")) + " routine: " + ex.what());
+      log_.Write("Exception in " + (owner ? owner->Type().name : std::string("?")) +
+                 " routine: " + ex.what());
     } catch (...) {
       log_.Write("Exception in " + (owner ? owner->Type().name : std::string("?")) + " routine: unknown");
     }

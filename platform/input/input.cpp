@@ -22,7 +22,8 @@ void Input::BeginFrame() {
         mouseUp_ = true;
       }
     } else {
-      auto it = std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.fingerId == e.id; });
+      auto it =
+          std::find_if(touches_.begin(), touches_.end(), [&](const Touch& t) { return t.fingerId == e.id; });
       if (e.phase == PointerPhase::Down) {
         if (it == touches_.end()) {
           touches_.push_back({e.id, e.position, {}, TouchPhase::Began});

@@ -74,9 +74,7 @@ Attempt Failure(sqlite3* db, int rc) {
 
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) {
-    rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
-  }
+  Statement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
   ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -93,9 +91,8 @@ class Statement {
   sqlite3_stmt* get() const { return stmt_; }
   std::string Text(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    return text != nullptr
-               ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
-               : std::string();
+    return text != nullptr ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
+                           : std::string();
   }
 
  private:
@@ -191,13 +188,12 @@ class PrefStoreOpener {
     int rc = SQLITE_OK;
     if (access == Access::kReadWrite) {
       rc = sqlite3_open_v2(store_.file_.c_str(), &db,
-                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                           nullptr);
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     } else {
       std::string uri = FileUri(store_.file_);
       if (access == Access::kImmutable) uri += "?immutable=1";
-      rc = sqlite3_open_v2(uri.c_str(), &db,
-                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+      rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                           nullptr);
     }
     store_.db_ = db;
     if (rc != SQLITE_OK) {
@@ -351,9 +347,9 @@ bool LoadReadOnly(PrefStore& store) {
 // Renames the damaged file and its companions out of the way. Returns the new
 // name of the database file, or an empty path with `error` set.
 std::filesystem::path MoveAside(const std::filesystem::path& file, std::string& error) {
-  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                     std::chrono::system_clock::now().time_since_epoch())
-                     .count();
+  auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   std::string stem = ".corrupt-" + std::to_string(seconds);
   std::filesystem::path aside = WithSuffix(file, stem);
   for (int n = 1; Exists(aside) && n < 1000; ++n) {

@@ -57,8 +57,8 @@ struct ValueTraits<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_
         ctx.Problem("expected an integer, got " + j.dump());
         return false;
       }
-      bool fits = j.is_number_unsigned()
-                      ? j.get<unsigned long long>() <= static_cast<unsigned long long>(std::numeric_limits<T>::max())
+      bool fits = j.is_number_unsigned() ? j.get<unsigned long long>() <=
+                                               static_cast<unsigned long long>(std::numeric_limits<T>::max())
                   : j.is_number_integer()
                       ? j.get<long long>() >= static_cast<long long>(std::numeric_limits<T>::min()) &&
                             (j.get<long long>() < 0 ||
@@ -127,18 +127,18 @@ struct ValueTraits<T, std::enable_if_t<std::is_enum_v<T>>> {
 // Fixed-size float tuples (vectors, quaternions, colours, rects).
 bool FloatsFromJson(const Json& j, float* out, size_t n, size_t minN, const FieldContext& ctx);
 
-#define MORVA_FLOAT_TUPLE_TRAITS(T, N, MIN, NAME, ...)                            \
-  template <>                                                                     \
-  struct ValueTraits<T> {                                                         \
-    static const char* Name() { return NAME; }                                    \
-    static Json ToJson(const T& v) { return Json::array({__VA_ARGS__}); }         \
-    static bool FromJson(const Json& j, T& out, const FieldContext& ctx) {        \
-      float f[N];                                                                 \
-      std::memcpy(f, &out, sizeof(f));                                            \
-      if (!FloatsFromJson(j, f, N, MIN, ctx)) return false;                       \
-      std::memcpy(&out, f, sizeof(f));                                            \
-      return true;                                                                \
-    }                                                                             \
+#define MORVA_FLOAT_TUPLE_TRAITS(T, N, MIN, NAME, ...)                     \
+  template <>                                                              \
+  struct ValueTraits<T> {                                                  \
+    static const char* Name() { return NAME; }                             \
+    static Json ToJson(const T& v) { return Json::array({__VA_ARGS__}); }  \
+    static bool FromJson(const Json& j, T& out, const FieldContext& ctx) { \
+      float f[N];                                                          \
+      std::memcpy(f, &out, sizeof(f));                                     \
+      if (!FloatsFromJson(j, f, N, MIN, ctx)) return false;                \
+      std::memcpy(&out, f, sizeof(f));                                     \
+      return true;                                                         \
+    }                                                                      \
   };
 MORVA_FLOAT_TUPLE_TRAITS(Vec2, 2, 2, "Vec2", v.x, v.y)
 MORVA_FLOAT_TUPLE_TRAITS(Vec3, 3, 3, "Vec3", v.x, v.y, v.z)
@@ -294,7 +294,9 @@ class TypeBuilder {
     FieldInfo f;
     f.name = std::move(name);
     f.typeName = ValueTraits<D>::Name();
-    f.get = [getter](const Component& c) { return ValueTraits<D>::ToJson((static_cast<const T&>(c).*getter)()); };
+    f.get = [getter](const Component& c) {
+      return ValueTraits<D>::ToJson((static_cast<const T&>(c).*getter)());
+    };
     f.set = [getter, setter](Component& c, const Json& v, const FieldContext& ctx) {
       D value = (static_cast<const T&>(c).*getter)();
       if (ValueTraits<D>::FromJson(v, value, ctx)) (static_cast<T&>(c).*setter)(value);
@@ -367,8 +369,8 @@ TypeInfo BuildTypeInfo(const char* name) {
 
 }  // namespace morva
 
-#define MORVA_DEFINE_COMPONENT(Class)                                             \
-  const ::morva::TypeInfo& Class::StaticType() {                                  \
-    static const ::morva::TypeInfo info = ::morva::BuildTypeInfo<Class>(#Class);  \
-    return info;                                                                  \
+#define MORVA_DEFINE_COMPONENT(Class)                                            \
+  const ::morva::TypeInfo& Class::StaticType() {                                 \
+    static const ::morva::TypeInfo info = ::morva::BuildTypeInfo<Class>(#Class); \
+    return info;                                                                 \
   }

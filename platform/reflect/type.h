@@ -31,7 +31,7 @@ struct FieldContext {
 
 struct FieldInfo {
   std::string name;
-  std::string typeName;  // "int", "float", "Ref<GameObject>", "vector<Ref<Image>>", ...
+  std::string typeName;      // "int", "float", "Ref<GameObject>", "vector<Ref<Image>>", ...
   bool isReference = false;  // holds references (directly or inside a container)
   std::function<Json(const Component&)> get;
   // Applies `value`; on a value of the wrong shape it records a problem in
@@ -56,11 +56,11 @@ struct TypeInfo {
   std::string name;
   const TypeInfo* base = nullptr;
   bool isAbstract = false;
-  bool hasUpdate = false;       // overrides the per-frame step
-  bool hasFixedUpdate = false;  // overrides the fixed step
+  bool hasUpdate = false;                              // overrides the per-frame step
+  bool hasFixedUpdate = false;                         // overrides the fixed step
   std::function<std::unique_ptr<Component>()> create;  // null for abstract types
-  std::vector<FieldInfo> fields;    // own fields only; see FindField
-  std::vector<MethodInfo> methods;  // own methods only; see FindMethod
+  std::vector<FieldInfo> fields;                       // own fields only; see FindField
+  std::vector<MethodInfo> methods;                     // own methods only; see FindMethod
 
   bool IsA(const TypeInfo& other) const {
     for (const TypeInfo* t = this; t; t = t->base)

@@ -56,7 +56,8 @@ struct Checker {
       } else if (k == "position" || k == "euler" || k == "scale") {
         if (!IsNumberArray(v, 3)) return Fail(path, "\"" + k + "\" must be an array of 3 numbers");
       } else if (k == "rotation") {
-        if (!IsNumberArray(v, 4)) return Fail(path, "\"rotation\" must be an array of 4 numbers (x, y, z, w)");
+        if (!IsNumberArray(v, 4))
+          return Fail(path, "\"rotation\" must be an array of 4 numbers (x, y, z, w)");
       } else if (k == "components") {
         if (!v.is_array()) return Fail(path, "\"components\" must be an array");
         for (auto& c : v)
@@ -113,16 +114,17 @@ void BuildObject(Engine& engine, const Json& o, GameObject* parent, const Compon
   Transform& t = g->transform();
   if (auto it = o.find("position"); it != o.end()) t.localPosition = ReadVec3(*it);
   if (auto it = o.find("rotation"); it != o.end())
-    t.localRotation = Quat{(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(),
-                           (*it)[3].get<float>()}
-                          .Normalized();
+    t.localRotation =
+        Quat{(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), (*it)[3].get<float>()}
+            .Normalized();
   if (auto it = o.find("euler"); it != o.end()) t.localRotation = Quat::Euler(ReadVec3(*it));
   if (auto it = o.find("scale"); it != o.end()) t.localScale = ReadVec3(*it);
   if (auto comps = o.find("components"); comps != o.end()) {
     for (auto& c : *comps) {
       const TypeInfo* type = registry.Find(c["type"].get<std::string>());
       Component* comp = g->AddComponent(*type);
-      if (auto en = c.find("enabled"); en != c.end()) static_cast<Behaviour*>(comp)->SetEnabled(en->get<bool>());
+      if (auto en = c.find("enabled"); en != c.end())
+        static_cast<Behaviour*>(comp)->SetEnabled(en->get<bool>());
       if (auto f = c.find("fields"); f != c.end()) pending.push_back({comp, &*f, g->path()});
     }
   }

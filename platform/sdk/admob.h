@@ -89,7 +89,8 @@ class AdmobSdk {
   virtual void Initialize(const std::string& appId) = 0;
   virtual std::shared_ptr<InterstitialAd> CreateInterstitial(const std::string& unitId) = 0;
   virtual std::shared_ptr<RewardedAd> CreateRewarded(const std::string& unitId) = 0;
-  virtual std::shared_ptr<BannerView> CreateBanner(const std::string& unitId, AdSize size, AdPosition position) = 0;
+  virtual std::shared_ptr<BannerView> CreateBanner(const std::string& unitId, AdSize size,
+                                                   AdPosition position) = 0;
 };
 
 }  // namespace morva::sdk

@@ -9,12 +9,11 @@ namespace morva {
 namespace {
 
 constexpr std::array<std::string_view, kEaseKindCount> kEaseNames = {
-    "easeInQuad",    "easeOutQuad",    "easeInOutQuad",    "easeInCubic",   "easeOutCubic",
-    "easeInOutCubic", "easeInQuart",   "easeOutQuart",     "easeInOutQuart", "easeInQuint",
-    "easeOutQuint",  "easeInOutQuint", "easeInSine",       "easeOutSine",   "easeInOutSine",
-    "easeInExpo",    "easeOutExpo",    "easeInOutExpo",    "easeInCirc",    "easeOutCirc",
-    "easeInOutCirc", "linear",         "spring",           "easeInBounce",  "easeOutBounce",
-    "easeInOutBounce", "easeInBack",   "easeOutBack",      "easeInOutBack", "easeInElastic",
+    "easeInQuad",     "easeOutQuad",      "easeInOutQuad",  "easeInCubic", "easeOutCubic",  "easeInOutCubic",
+    "easeInQuart",    "easeOutQuart",     "easeInOutQuart", "easeInQuint", "easeOutQuint",  "easeInOutQuint",
+    "easeInSine",     "easeOutSine",      "easeInOutSine",  "easeInExpo",  "easeOutExpo",   "easeInOutExpo",
+    "easeInCirc",     "easeOutCirc",      "easeInOutCirc",  "linear",      "spring",        "easeInBounce",
+    "easeOutBounce",  "easeInOutBounce",  "easeInBack",     "easeOutBack", "easeInOutBack", "easeInElastic",
     "easeOutElastic", "easeInOutElastic", "punch",
 };
 constexpr std::array<std::string_view, kLoopKindCount> kLoopNames = {"none", "loop", "pingPong"};
@@ -37,9 +36,7 @@ float Pow(float t, int n) {
 }
 float In(float t, int n) { return Pow(t, n); }
 float Out(float t, int n) { return 1 - Pow(1 - t, n); }
-float InOut(float t, int n) {
-  return t < 0.5f ? Pow(2, n - 1) * Pow(t, n) : 1 - Pow(2 - 2 * t, n) / 2;
-}
+float InOut(float t, int n) { return t < 0.5f ? Pow(2, n - 1) * Pow(t, n) : 1 - Pow(2 - 2 * t, n) / 2; }
 
 float OutBounce(float t) {
   constexpr float k = 7.5625f, d = 2.75f;
@@ -63,39 +60,63 @@ constexpr float kBack = 1.70158f;
 float Ease(EaseKind kind, float t) {
   t = std::isfinite(t) ? Clamp01(t) : 0.0f;
   switch (kind) {
-    case EaseKind::linear: return t;
-    case EaseKind::easeInQuad: return In(t, 2);
-    case EaseKind::easeOutQuad: return Out(t, 2);
-    case EaseKind::easeInOutQuad: return InOut(t, 2);
-    case EaseKind::easeInCubic: return In(t, 3);
-    case EaseKind::easeOutCubic: return Out(t, 3);
-    case EaseKind::easeInOutCubic: return InOut(t, 3);
-    case EaseKind::easeInQuart: return In(t, 4);
-    case EaseKind::easeOutQuart: return Out(t, 4);
-    case EaseKind::easeInOutQuart: return InOut(t, 4);
-    case EaseKind::easeInQuint: return In(t, 5);
-    case EaseKind::easeOutQuint: return Out(t, 5);
-    case EaseKind::easeInOutQuint: return InOut(t, 5);
-    case EaseKind::easeInSine: return 1 - std::cos(t * kPi / 2);
-    case EaseKind::easeOutSine: return std::sin(t * kPi / 2);
-    case EaseKind::easeInOutSine: return (1 - std::cos(t * kPi)) / 2;
-    case EaseKind::easeInExpo: return t == 0 ? 0 : std::exp2(10 * (t - 1));
-    case EaseKind::easeOutExpo: return t == 1 ? 1 : 1 - std::exp2(-10 * t);
+    case EaseKind::linear:
+      return t;
+    case EaseKind::easeInQuad:
+      return In(t, 2);
+    case EaseKind::easeOutQuad:
+      return Out(t, 2);
+    case EaseKind::easeInOutQuad:
+      return InOut(t, 2);
+    case EaseKind::easeInCubic:
+      return In(t, 3);
+    case EaseKind::easeOutCubic:
+      return Out(t, 3);
+    case EaseKind::easeInOutCubic:
+      return InOut(t, 3);
+    case EaseKind::easeInQuart:
+      return In(t, 4);
+    case EaseKind::easeOutQuart:
+      return Out(t, 4);
+    case EaseKind::easeInOutQuart:
+      return InOut(t, 4);
+    case EaseKind::easeInQuint:
+      return In(t, 5);
+    case EaseKind::easeOutQuint:
+      return Out(t, 5);
+    case EaseKind::easeInOutQuint:
+      return InOut(t, 5);
+    case EaseKind::easeInSine:
+      return 1 - std::cos(t * kPi / 2);
+    case EaseKind::easeOutSine:
+      return std::sin(t * kPi / 2);
+    case EaseKind::easeInOutSine:
+      return (1 - std::cos(t * kPi)) / 2;
+    case EaseKind::easeInExpo:
+      return t == 0 ? 0 : std::exp2(10 * (t - 1));
+    case EaseKind::easeOutExpo:
+      return t == 1 ? 1 : 1 - std::exp2(-10 * t);
     case EaseKind::easeInOutExpo:
       if (t == 0 || t == 1) return t;
       return t < 0.5f ? std::exp2(20 * t - 10) / 2 : 1 - std::exp2(10 - 20 * t) / 2;
-    case EaseKind::easeInCirc: return 1 - std::sqrt(1 - t * t);
-    case EaseKind::easeOutCirc: return std::sqrt(1 - (1 - t) * (1 - t));
+    case EaseKind::easeInCirc:
+      return 1 - std::sqrt(1 - t * t);
+    case EaseKind::easeOutCirc:
+      return std::sqrt(1 - (1 - t) * (1 - t));
     case EaseKind::easeInOutCirc:
       return t < 0.5f ? (1 - std::sqrt(1 - 4 * t * t)) / 2
                       : (1 + std::sqrt(1 - (2 - 2 * t) * (2 - 2 * t))) / 2;
     case EaseKind::spring:
-      return (std::sin(t * kPi * (0.2f + 2.5f * t * t * t)) * std::pow(1 - t, 2.2f) + t) * (1 + 1.2f * (1 - t));
-    case EaseKind::easeInBounce: return 1 - OutBounce(1 - t);
-    case EaseKind::easeOutBounce: return OutBounce(t);
+      return (std::sin(t * kPi * (0.2f + 2.5f * t * t * t)) * std::pow(1 - t, 2.2f) + t) *
+             (1 + 1.2f * (1 - t));
+    case EaseKind::easeInBounce:
+      return 1 - OutBounce(1 - t);
+    case EaseKind::easeOutBounce:
+      return OutBounce(t);
     case EaseKind::easeInOutBounce:
       return t < 0.5f ? (1 - OutBounce(1 - 2 * t)) / 2 : (1 + OutBounce(2 * t - 1)) / 2;
-    case EaseKind::easeInBack: return t * t * ((kBack + 1) * t - kBack);
+    case EaseKind::easeInBack:
+      return t * t * ((kBack + 1) * t - kBack);
     case EaseKind::easeOutBack: {
       float u = t - 1;
       return 1 + u * u * ((kBack + 1) * u + kBack);

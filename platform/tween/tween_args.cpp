@@ -23,12 +23,12 @@ Visitor(F...) -> Visitor<F...>;
 }  // namespace
 
 std::string_view TweenValue::kindName() const {
-  return std::visit(Visitor{[](float) { return "number"; }, [](int) { return "number"; },
-                            [](bool) { return "bool"; }, [](const std::string&) { return "text"; },
-                            [](Vec3) { return "vector"; }, [](const std::vector<Vec3>&) { return "points"; },
-                            [](const Ref<GameObject>&) { return "object"; },
-                            [](const AudioClipPtr&) { return "clip"; }},
-                    value);
+  return std::visit(
+      Visitor{[](float) { return "number"; }, [](int) { return "number"; }, [](bool) { return "bool"; },
+              [](const std::string&) { return "text"; }, [](Vec3) { return "vector"; },
+              [](const std::vector<Vec3>&) { return "points"; },
+              [](const Ref<GameObject>&) { return "object"; }, [](const AudioClipPtr&) { return "clip"; }},
+      value);
 }
 
 TweenArgs::TweenArgs(std::initializer_list<std::pair<std::string_view, TweenValue>> entries) {
@@ -125,17 +125,18 @@ std::string TweenArgs::ToString() const {
     if (!first) out << ", ";
     first = false;
     out << entry.key << ": ";
-    std::visit(Visitor{[&](float f) { out << f; }, [&](int i) { out << i; },
-                       [&](bool b) { out << (b ? "true" : "false"); },
-                       [&](const std::string& s) { out << '"' << s << '"'; },
-                       [&](Vec3 p) { out << '(' << p.x << ", " << p.y << ", " << p.z << ')'; },
-                       [&](const std::vector<Vec3>& ps) { out << ps.size() << " points"; },
-                       [&](const Ref<GameObject>& r) {
-                         GameObject* g = r.Get();
-                         out << (g ? g->path() : std::string("(gone)"));
-                       },
-                       [&](const AudioClipPtr& c) { out << "clip " << (c ? c->name : std::string("(none)")); }},
-               entry.value.value);
+    std::visit(
+        Visitor{[&](float f) { out << f; }, [&](int i) { out << i; },
+                [&](bool b) { out << (b ? "true" : "false"); },
+                [&](const std::string& s) { out << '"' << s << '"'; },
+                [&](Vec3 p) { out << '(' << p.x << ", " << p.y << ", " << p.z << ')'; },
+                [&](const std::vector<Vec3>& ps) { out << ps.size() << " points"; },
+                [&](const Ref<GameObject>& r) {
+                  GameObject* g = r.Get();
+                  out << (g ? g->path() : std::string("(gone)"));
+                },
+                [&](const AudioClipPtr& c) { out << "clip " << (c ? c->name : std::string("(none)")); }},
+        entry.value.value);
   }
   out << '}';
   return out.str();

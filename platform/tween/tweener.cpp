@@ -168,7 +168,8 @@ struct Tweener::Request {
       Problem("unknown ease type \"" + *name + "\"; using linear");
       return EaseKind::linear;
     }
-    if (auto i = args.GetInt("easetype"); i && *i >= 0 && *i < kEaseKindCount) return static_cast<EaseKind>(*i);
+    if (auto i = args.GetInt("easetype"); i && *i >= 0 && *i < kEaseKindCount)
+      return static_cast<EaseKind>(*i);
     WrongKind("easetype", "an ease name");
     return EaseKind::linear;
   }
@@ -179,7 +180,8 @@ struct Tweener::Request {
       Problem("unknown loop type \"" + *name + "\"; not looping");
       return LoopKind::none;
     }
-    if (auto i = args.GetInt("looptype"); i && *i >= 0 && *i < kLoopKindCount) return static_cast<LoopKind>(*i);
+    if (auto i = args.GetInt("looptype"); i && *i >= 0 && *i < kLoopKindCount)
+      return static_cast<LoopKind>(*i);
     WrongKind("looptype", "a loop name");
     return LoopKind::none;
   }
@@ -208,8 +210,7 @@ struct Tweener::Request {
         complained = true;
       }
     }
-    if (mask == 0 && !complained)
-      Problem("needs \"x\", \"y\", \"z\" or \"" + std::string(vectorKey) + "\"");
+    if (mask == 0 && !complained) Problem("needs \"x\", \"y\", \"z\" or \"" + std::string(vectorKey) + "\"");
     return mask != 0;
   }
 };
@@ -219,16 +220,22 @@ struct Tweener::Request {
 static Vec3 ReadValue(Channel channel, bool local, GameObject& g, const AudioSource* source) {
   Transform& t = g.transform();
   switch (channel) {
-    case Channel::Position: return local ? t.localPosition : t.position();
-    case Channel::Rotation: return local ? t.localEulerAngles() : t.eulerAngles();
-    case Channel::Scale: return t.localScale;
-    case Channel::Audio: return source ? Vec3{source->volume, source->pitch, 0} : Vec3{};
-    case Channel::Stab: break;
+    case Channel::Position:
+      return local ? t.localPosition : t.position();
+    case Channel::Rotation:
+      return local ? t.localEulerAngles() : t.eulerAngles();
+    case Channel::Scale:
+      return t.localScale;
+    case Channel::Audio:
+      return source ? Vec3{source->volume, source->pitch, 0} : Vec3{};
+    case Channel::Stab:
+      break;
   }
   return {};
 }
 
-static void WriteValue(Channel channel, bool local, uint8_t mask, GameObject& g, AudioSource* source, Vec3 v) {
+static void WriteValue(Channel channel, bool local, uint8_t mask, GameObject& g, AudioSource* source,
+                       Vec3 v) {
   Transform& t = g.transform();
   switch (channel) {
     case Channel::Position:
@@ -243,13 +250,16 @@ static void WriteValue(Channel channel, bool local, uint8_t mask, GameObject& g,
       else
         t.SetRotation(Quat::Euler(v));
       break;
-    case Channel::Scale: t.localScale = Merge(t.localScale, v, mask); break;
+    case Channel::Scale:
+      t.localScale = Merge(t.localScale, v, mask);
+      break;
     case Channel::Audio:
       if (!source) break;
       if (mask & 1) source->volume = v.x;
       if (mask & 2) source->pitch = v.y;
       break;
-    case Channel::Stab: break;
+    case Channel::Stab:
+      break;
   }
 }
 
@@ -280,9 +290,12 @@ bool Tweener::Run(std::string_view op, GameObject& target, const TweenArgs& args
     return false;
   }
   switch (info->channel) {
-    case Channel::Stab: return RunStab(r);
-    case Channel::Audio: return RunAudio(r);
-    default: break;
+    case Channel::Stab:
+      return RunStab(r);
+    case Channel::Audio:
+      return RunAudio(r);
+    default:
+      break;
   }
   if (info->channel == Channel::Position && info->method == Method::To && args.Has("path")) {
     std::vector<Vec3> points;
@@ -316,10 +329,10 @@ bool Tweener::RunTransform(Request& r) {
   const Channel channel = r.info->channel;
   const Method method = r.info->method;
   const bool absolute = method == Method::To || method == Method::From || method == Method::Update;
-  std::string_view vectorKey = !absolute                        ? "amount"
-                               : channel == Channel::Position   ? "position"
-                               : channel == Channel::Scale      ? "scale"
-                                                                : "rotation";
+  std::string_view vectorKey = !absolute                      ? "amount"
+                               : channel == Channel::Position ? "position"
+                               : channel == Channel::Scale    ? "scale"
+                                                              : "rotation";
   Vec3 given;
   uint8_t mask = 0;
   if (!r.Axes(vectorKey, given, mask)) return false;
@@ -350,13 +363,16 @@ bool Tweener::RunTransform(Request& r) {
   tw->local = local;
   tw->mask = mask;
   tw->given = Merge(Vec3{}, given, mask);
-  tw->motion = method == Method::Punch ? Motion::Punch : method == Method::Shake ? Motion::Shake : Motion::Lerp;
+  tw->motion = method == Method::Punch   ? Motion::Punch
+               : method == Method::Shake ? Motion::Shake
+                                         : Motion::Lerp;
   if (method == Method::From) {
     Vec3 now = ReadValue(channel, local, g, nullptr);
     tw->from = Merge(now, given, mask);
     tw->to = now;
     if (channel == Channel::Rotation) {
-      for (int i = 0; i < 3; ++i) Axis(tw->to, i) = Axis(tw->from, i) + ShortTurn(Axis(tw->from, i), Axis(now, i));
+      for (int i = 0; i < 3; ++i)
+        Axis(tw->to, i) = Axis(tw->from, i) + ShortTurn(Axis(tw->from, i), Axis(now, i));
       tw->mask = kAllAxes;
     }
     tw->resolved = true;
@@ -495,7 +511,9 @@ void Tweener::Begin(Tween& tw) {
   tw.from = now;
   switch (tw.motion) {
     case Motion::Punch:
-    case Motion::Shake: tw.to = tw.given; break;
+    case Motion::Shake:
+      tw.to = tw.given;
+      break;
     case Motion::Path: {
       tw.points[0] = now;
       const size_t segments = tw.points.size() - 1;
@@ -521,12 +539,19 @@ void Tweener::Begin(Tween& tw) {
         const float v = Axis(tw.given, i), cur = Axis(now, i);
         float& end = Axis(tw.to, i);
         switch (tw.method) {
-          case Method::To: end = tw.channel == Channel::Rotation ? cur + ShortTurn(cur, v) : v; break;
-          case Method::Add: end = cur + v; break;
-          case Method::By:
-            end = tw.channel == Channel::Scale ? cur * v : tw.channel == Channel::Rotation ? cur + v * 360 : cur;
+          case Method::To:
+            end = tw.channel == Channel::Rotation ? cur + ShortTurn(cur, v) : v;
             break;
-          default: break;
+          case Method::Add:
+            end = cur + v;
+            break;
+          case Method::By:
+            end = tw.channel == Channel::Scale      ? cur * v
+                  : tw.channel == Channel::Rotation ? cur + v * 360
+                                                    : cur;
+            break;
+          default:
+            break;
         }
       }
       if (tw.channel == Channel::Position && tw.method == Method::By) {
@@ -535,7 +560,8 @@ void Tweener::Begin(Tween& tw) {
         tw.mask = kAllAxes;
       }
       break;
-    case Motion::Stab: break;
+    case Motion::Stab:
+      break;
   }
   if (tw.channel == Channel::Rotation) tw.mask = kAllAxes;
 }
@@ -545,8 +571,12 @@ void Tweener::Apply(Tween& tw, float t) {
   GameObject& g = *tw.target.Get();
   Vec3 v;
   switch (tw.motion) {
-    case Motion::Lerp: v = Lerp(tw.from, tw.to, Ease(tw.ease, t)); break;
-    case Motion::Punch: v = tw.from + tw.to * Ease(EaseKind::punch, t); break;
+    case Motion::Lerp:
+      v = Lerp(tw.from, tw.to, Ease(tw.ease, t));
+      break;
+    case Motion::Punch:
+      v = tw.from + tw.to * Ease(EaseKind::punch, t);
+      break;
     case Motion::Shake:
       v = tw.from;
       if (t < 1) {
@@ -590,7 +620,8 @@ void Tweener::Apply(Tween& tw, float t) {
       }
       break;
     }
-    case Motion::Stab: return;
+    case Motion::Stab:
+      return;
   }
   WriteValue(tw.channel, tw.local, tw.mask, g, tw.source.Get(), v);
 }
@@ -653,14 +684,14 @@ void Tweener::StopAll() {
 }
 
 size_t Tweener::count() const {
-  return static_cast<size_t>(
-      std::count_if(tweens_.begin(), tweens_.end(), [](const std::unique_ptr<Tween>& tw) { return !tw->ended; }));
+  return static_cast<size_t>(std::count_if(tweens_.begin(), tweens_.end(),
+                                           [](const std::unique_ptr<Tween>& tw) { return !tw->ended; }));
 }
 
 size_t Tweener::CountOn(const GameObject& target) const {
-  return static_cast<size_t>(std::count_if(tweens_.begin(), tweens_.end(), [&target](const std::unique_ptr<Tween>& tw) {
-    return !tw->ended && tw->target == &target;
-  }));
+  return static_cast<size_t>(std::count_if(
+      tweens_.begin(), tweens_.end(),
+      [&target](const std::unique_ptr<Tween>& tw) { return !tw->ended && tw->target == &target; }));
 }
 
 // ---- Paths ----------------------------------------------------------------

@@ -5,7 +5,9 @@
 namespace morva {
 
 Json ValueTraits<ButtonCall>::ToJson(const ButtonCall& c) {
-  return {{"target", ObjectToPathJson(c.target.Get())}, {"component", c.component}, {"method", c.method},
+  return {{"target", ObjectToPathJson(c.target.Get())},
+          {"component", c.component},
+          {"method", c.method},
           {"args", c.args}};
 }
 
@@ -31,7 +33,9 @@ bool ValueTraits<ButtonCall>::FromJson(const Json& j, ButtonCall& out, const Fie
 MORVA_DEFINE_COMPONENT(Button)
 
 void Button::Describe(TypeBuilder<Button>& t) {
-  t.Field("interactable", &Button::interactable).Field("onClick", &Button::onClick).Method("Click", &Button::Click);
+  t.Field("interactable", &Button::interactable)
+      .Field("onClick", &Button::onClick)
+      .Method("Click", &Button::Click);
 }
 
 static Component* FindByTypeName(GameObject& g, const std::string& name) {

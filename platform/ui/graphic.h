@@ -10,8 +10,8 @@ class Image : public Behaviour {
   MORVA_COMPONENT(Image, Behaviour)
  public:
   Color color = Color::White();
-  std::string sprite;      // a sprite name; empty: a plain rectangle
-  float fillAmount = 1;    // 0..1, for bars that run down
+  std::string sprite;         // a sprite name; empty: a plain rectangle
+  float fillAmount = 1;       // 0..1, for bars that run down
   bool raycastTarget = true;  // takes pointer events
 };
 

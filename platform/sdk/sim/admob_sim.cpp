@@ -41,7 +41,8 @@ const char* PositionName(AdPosition p) {
 // keeps the object's state in its SimAdHandle part.
 class SimInterstitial final : public InterstitialAd, public SimAdHandle {
  public:
-  SimInterstitial(std::string unitId, std::weak_ptr<AdmobSim> sim) : InterstitialAd(std::move(unitId)), sim_(sim) {}
+  SimInterstitial(std::string unitId, std::weak_ptr<AdmobSim> sim)
+      : InterstitialAd(std::move(unitId)), sim_(sim) {}
   AdmobAd& ad() override { return *this; }
   void LoadAd(const AdRequest&) override {
     if (auto s = sim_.lock()) s->Load(*this);
@@ -98,7 +99,8 @@ class SimBanner final : public BannerView, public SimAdHandle {
 };
 
 bool Visible(const SimAdHandle& a) {
-  return a.state.format == AdFormat::Banner && !a.state.destroyed && a.state.shown && a.state.phase == AdPhase::Loaded;
+  return a.state.format == AdFormat::Banner && !a.state.destroyed && a.state.shown &&
+         a.state.phase == AdPhase::Loaded;
 }
 
 }  // namespace
@@ -143,8 +145,8 @@ const char* AdPhaseName(AdPhase p) {
   return "idle";
 }
 
-AdmobSim::AdmobSim(Engine& engine, std::shared_ptr<EventPump> pump, EventJournal& journal, AdmobSettings settings,
-                   uint64_t seed, bool driverMode)
+AdmobSim::AdmobSim(Engine& engine, std::shared_ptr<EventPump> pump, EventJournal& journal,
+                   AdmobSettings settings, uint64_t seed, bool driverMode)
     : engine_(engine),
       pump_(std::move(pump)),
       journal_(journal),
@@ -184,7 +186,8 @@ std::shared_ptr<RewardedAd> AdmobSim::CreateRewarded(const std::string& unitId) 
   return Make<SimRewarded>(unitId, AdFormat::Rewarded);
 }
 
-std::shared_ptr<BannerView> AdmobSim::CreateBanner(const std::string& unitId, AdSize size, AdPosition position) {
+std::shared_ptr<BannerView> AdmobSim::CreateBanner(const std::string& unitId, AdSize size,
+                                                   AdPosition position) {
   auto banner = Make<SimBanner>(unitId, AdFormat::Banner);
   banner->state.size = size;
   banner->state.position = position;
@@ -278,7 +281,8 @@ void AdmobSim::EndShow(SimAdHandle& ad, double after, bool payBefore, bool payAf
   const uint64_t show = ad.state.showGen, end = ++ad.state.endGen;
   if (payBefore) Later(after, ad, [this, show, end](SimAdHandle& a) { Pay(a, show, end); });
   Later(after, ad, [this, end](SimAdHandle& a) {
-    if (a.state.endGen != end || (a.state.phase != AdPhase::Showing && a.state.phase != AdPhase::Closing)) return;
+    if (a.state.endGen != end || (a.state.phase != AdPhase::Showing && a.state.phase != AdPhase::Closing))
+      return;
     a.state.phase = AdPhase::Closed;
     if (settings_.neverClose) return;  // the fault: the ad is gone, the SDK says nothing
     Record("closed", a);

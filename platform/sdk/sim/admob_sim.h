@@ -54,14 +54,14 @@ struct SimAdState {
   uint64_t id = 0;
   AdFormat format = AdFormat::Interstitial;
   AdPhase phase = AdPhase::Idle;
-  uint64_t loadGen = 0;   // the load whose result counts
-  uint64_t showGen = 0;   // the show whose events count
-  uint64_t endGen = 0;    // the end of the show that counts (a driver close replaces the timed one)
-  uint64_t shownAt = 0;   // order of showing (the driver acts on the latest)
+  uint64_t loadGen = 0;  // the load whose result counts
+  uint64_t showGen = 0;  // the show whose events count
+  uint64_t endGen = 0;   // the end of the show that counts (a driver close replaces the timed one)
+  uint64_t shownAt = 0;  // order of showing (the driver acts on the latest)
   bool destroyed = false;
-  bool earned = false;    // driver mode: "earn" came
+  bool earned = false;  // driver mode: "earn" came
   bool rewardPaid = false;
-  bool shown = false;     // banner: asked to show
+  bool shown = false;  // banner: asked to show
   AdPosition position = AdPosition::Top;
   AdSize size;
 };
@@ -83,7 +83,8 @@ class AdmobSim final : public AdmobSdk, public std::enable_shared_from_this<Admo
   void Initialize(const std::string& appId) override;
   std::shared_ptr<InterstitialAd> CreateInterstitial(const std::string& unitId) override;
   std::shared_ptr<RewardedAd> CreateRewarded(const std::string& unitId) override;
-  std::shared_ptr<BannerView> CreateBanner(const std::string& unitId, AdSize size, AdPosition position) override;
+  std::shared_ptr<BannerView> CreateBanner(const std::string& unitId, AdSize size,
+                                           AdPosition position) override;
 
   // ---- The driver and the front end ------------------------------------
   bool initialized() const { return initialized_; }

@@ -29,7 +29,9 @@ EventPump::~EventPump() {
 
 double EventPump::now() const { return engine_.time().realtimeAsDouble(); }
 
-void EventPump::At(double due, std::function<void()> fire) { queue_.push({due, nextSeq_++, std::move(fire)}); }
+void EventPump::At(double due, std::function<void()> fire) {
+  queue_.push({due, nextSeq_++, std::move(fire)});
+}
 
 std::thread::id EventPump::lastProducer() const {
   std::lock_guard lock(mutex_);

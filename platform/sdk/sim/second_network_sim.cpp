@@ -12,7 +12,8 @@ namespace morva::sdk::sim {
 using Json = nlohmann::json;
 
 bool IsSecondNetworkGameId(const std::string& id) {
-  return !id.empty() && std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+  return !id.empty() &&
+         std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
 const char* BannerPositionName(BannerPosition p) {
@@ -157,7 +158,9 @@ void SecondNetworkSim::Show(const std::string& placementId) {
     Later(0, [this, message, placementId] {
       NotifyError(message, placementId);
       Notify("finish", {{"placement", placementId}, {"result", ShowResultName(ShowResult::Failed)}},
-             [&placementId](SecondNetworkListener& l) { l.OnPlexoAdsDidFinish(placementId, ShowResult::Failed); });
+             [&placementId](SecondNetworkListener& l) {
+               l.OnPlexoAdsDidFinish(placementId, ShowResult::Failed);
+             });
     });
     return;
   }
@@ -171,7 +174,8 @@ void SecondNetworkSim::Show(const std::string& placementId) {
     Notify("start", {{"placement", placementId}},
            [&placementId](SecondNetworkListener& l) { l.OnPlexoAdsDidStart(placementId); });
   });
-  if (!driverMode_ && settings_.autoClose) EndShow(placementId, ShowResult::Finished, settings_.autoCloseSeconds);
+  if (!driverMode_ && settings_.autoClose)
+    EndShow(placementId, ShowResult::Finished, settings_.autoCloseSeconds);
 }
 
 // Schedules the end of the placement's current show; a later end (the
@@ -210,7 +214,8 @@ void SecondNetworkSim::ForceReady(const std::string& placement, bool ready) {
   if (!ready || was) return;
   Later(0, [this, placement] {
     if (!placements_[placement].ready) return;
-    Notify("ready", {{"placement", placement}}, [&placement](SecondNetworkListener& l) { l.OnPlexoAdsReady(placement); });
+    Notify("ready", {{"placement", placement}},
+           [&placement](SecondNetworkListener& l) { l.OnPlexoAdsReady(placement); });
   });
 }
 
@@ -262,14 +267,16 @@ Json SecondNetworkSim::State() const {
   const std::string showing = Showing();
   size_t live = 0;
   for (const Registration& r : listeners_) live += r.owner ? 1 : 0;
-  return {{"initialized", initialized_},
-          {"gameId", gameId_},
-          {"testMode", testMode_},
-          {"failNextLoad", failNextLoad_},
-          {"placements", placements},
-          {"showing", showing.empty() ? Json(nullptr) : Json(showing)},
-          {"banner", {{"placement", banner_}, {"visible", bannerVisible_}, {"position", BannerPositionName(position_)}}},
-          {"listeners", live}};
+  return {
+      {"initialized", initialized_},
+      {"gameId", gameId_},
+      {"testMode", testMode_},
+      {"failNextLoad", failNextLoad_},
+      {"placements", placements},
+      {"showing", showing.empty() ? Json(nullptr) : Json(showing)},
+      {"banner",
+       {{"placement", banner_}, {"visible", bannerVisible_}, {"position", BannerPositionName(position_)}}},
+      {"listeners", live}};
 }
 
 }  // namespace morva::sdk::sim

@@ -19,12 +19,14 @@ std::string Shown(double v) {
 // Reads keys of one object ("admob", "second", ...) with their checks.
 class Reader {
  public:
-  Reader(const Json& object, std::string prefix, Log& log) : object_(object), prefix_(std::move(prefix)), log_(log) {}
+  Reader(const Json& object, std::string prefix, Log& log)
+      : object_(object), prefix_(std::move(prefix)), log_(log) {}
 
   void Number(const char* key, double& out, double min, double max) {
     const Json* v = Find(key);
     if (!v) return;
-    if (!v->is_number() || !std::isfinite(v->get<double>()) || v->get<double>() < min || v->get<double>() > max) {
+    if (!v->is_number() || !std::isfinite(v->get<double>()) || v->get<double>() < min ||
+        v->get<double>() > max) {
       Bad(key, "must be a number from " + Shown(min) + " to " + Shown(max), Shown(out));
       return;
     }
@@ -156,7 +158,8 @@ std::vector<std::string> SecondNetworkSettings::AutoPlacements() const {
 SimSettings ParseSimSettings(const nlohmann::json& settings, Log& log) {
   SimSettings s;
   if (!settings.is_object()) {
-    if (!settings.is_null()) log.Write("SDK simulator settings: the settings must be a JSON object; using the defaults");
+    if (!settings.is_null())
+      log.Write("SDK simulator settings: the settings must be a JSON object; using the defaults");
     return s;
   }
   Reader top(settings, "", log);

@@ -86,7 +86,8 @@ Json SecondCommand(Simulators& s, const Json& cmd, const std::string& action) {
   if (action == "ready") {
     std::string placement;
     bool ready;
-    if (!ReadString(cmd, "placement", placement, error) || !ReadBool(cmd, "ready", ready, error)) return Fail(error);
+    if (!ReadString(cmd, "placement", placement, error) || !ReadBool(cmd, "ready", ready, error))
+      return Fail(error);
     if (placement.empty()) return Fail("\"placement\" must not be empty");
     s.second->ForceReady(placement, ready);
     return Ok();
@@ -123,8 +124,8 @@ Simulators& Install(Engine& engine, const Json& settings, EventJournal& journal,
   const SimSettings& s = sims->settings;
   sims->pump = EventPump::Create(engine, s.threadedEvents);
   sims->admob = std::make_shared<AdmobSim>(engine, sims->pump, journal, s.admob, s.seed, driverMode);
-  sims->second = std::make_shared<SecondNetworkSim>(engine, sims->pump, journal, s.second, s.seed ^ kSecondStream,
-                                                    driverMode);
+  sims->second = std::make_shared<SecondNetworkSim>(engine, sims->pump, journal, s.second,
+                                                    s.seed ^ kSecondStream, driverMode);
   sims->review = std::make_shared<StoreReviewSim>(engine, journal, s.review);
 
   engine.Provide<AdmobSdk>(sims->admob);
@@ -141,12 +142,9 @@ Simulators& Install(Engine& engine, const Json& settings, EventJournal& journal,
 Json State(Engine& engine) {
   Simulators* s = engine.Service<Simulators>();
   if (!s) return Json::object();
-  return {{"driverMode", s->driverMode},
-          {"threadedEvents", s->pump->threaded()},
-          {"pendingEvents", s->pump->pending()},
-          {"admob", s->admob->State()},
-          {"second", s->second->State()},
-          {"review", s->review->State()}};
+  return {{"driverMode", s->driverMode},         {"threadedEvents", s->pump->threaded()},
+          {"pendingEvents", s->pump->pending()}, {"admob", s->admob->State()},
+          {"second", s->second->State()},        {"review", s->review->State()}};
 }
 
 Json HandleCommand(Engine& engine, const Json& cmd) {

@@ -139,8 +139,10 @@ TEST_F(AudioSourcePlay, VolumePitchAndMuteReachTheBackend) {
     bool mute;
     float heard;
   };
-  for (auto [volume, pitch, mute, heard] :
-       {Case{0.4f, 1.0f, false, 0.4f}, {0.4f, 0.5f, true, 0.0f}, {1.7f, 0.5f, false, 1.0f}, {-1, 1, false, 0}}) {
+  for (auto [volume, pitch, mute, heard] : {Case{0.4f, 1.0f, false, 0.4f},
+                                            {0.4f, 0.5f, true, 0.0f},
+                                            {1.7f, 0.5f, false, 1.0f},
+                                            {-1, 1, false, 0}}) {
     source->volume = volume;
     source->pitch = pitch;
     source->mute = mute;

@@ -140,7 +140,8 @@ TEST_F(CoreErrors, AnExceptionInGameCodeIsLoggedOnceAndTheGameGoesOn) {
     ThrowPlan::How how;
     const char* text;  // what the log line says about it
   };
-  for (const char* hook : {"Awake", "OnEnable", "Start", "Update", "FixedUpdate", "Boom", "OnDisable", "OnDestroy"}) {
+  for (const char* hook :
+       {"Awake", "OnEnable", "Start", "Update", "FixedUpdate", "Boom", "OnDisable", "OnDestroy"}) {
     for (auto how : {How{ThrowPlan::RuntimeError, "hook broke"}, How{ThrowPlan::FailedCheck, "thrower check"},
                      How{ThrowPlan::NotAnException, "unknown exception"}}) {
       const std::string label = std::string(hook) + " / " + how.text;
@@ -166,7 +167,8 @@ TEST_F(CoreErrors, AnExceptionInGameCodeIsLoggedOnceAndTheGameGoesOn) {
       EXPECT_TRUE(plan->thrown) << label;
       ASSERT_EQ(sink->Lines().size(), 1u) << label;
       const std::string& line = sink->Lines()[0];
-      EXPECT_EQ(line.rfind("Exception in Thrower." + std::string(hook) + ": ", 0), 0u) << label << ": " << line;
+      EXPECT_EQ(line.rfind("Exception in Thrower." + std::string(hook) + ": ", 0), 0u)
+          << label << ": " << line;
       EXPECT_NE(line.find(how.text), std::string::npos) << label << ": " << line;
       EXPECT_EQ(plan->updates, 3) << label << ": its later hooks still ran";
       EXPECT_EQ(witnessUpdates, 4) << label << ": every frame still ran";

@@ -82,10 +82,10 @@ TEST_F(CoreDelayedCalls, ZeroDelayWaitsForTheNextProcessing) {
     Lines expected;
   };
   for (const auto& c : {
-           Case{"between frames", [](Engine&, Caller& x) { x.Invoke("A", 0); }, {"X.A@1"}},
-           Case{"negative delay", [](Engine&, Caller& x) { x.Invoke("A", -1); }, {"X.A@1"}},
+           Case{"between frames", [](Engine&, Caller&x) { x.Invoke("A", 0); }, {"X.A@1"}},
+           Case{"negative delay", [](Engine&, Caller&x) { x.Invoke("A", -1); }, {"X.A@1"}},
            Case{"from a per-frame step",
-                [this](Engine& e, Caller& x) {
+                [this](Engine&e, Caller&x) {
                   auto* s = e.CreateObject("S")->AddComponent<Scripted>();
                   s->onUpdate = [this, &x, done = std::make_shared<bool>(false)] {
                     if (*done) return;
@@ -95,7 +95,8 @@ TEST_F(CoreDelayedCalls, ZeroDelayWaitsForTheNextProcessing) {
                   };
                 },
                 {"X.A@1"}},
-           Case{"from a delayed call: the next frame", [](Engine&, Caller& x) { x.Invoke("Chain", 0); },
+           Case{"from a delayed call: the next frame",
+                [](Engine&, Caller&x) { x.Invoke("Chain", 0); },
                 {"X.Chain@1", "X.A@2"}},
        }) {
     auto e = NewEngine(trace);
@@ -138,7 +139,9 @@ TEST_F(CoreDelayedCalls, CancelByNameOrAll) {
            Case{"by name", [](Caller& x) { x.CancelInvoke("A"); }, true, {"X.B@1", "Y.A@1"}},
            Case{"by member pointer", [](Caller& x) { x.CancelInvoke(&Caller::A); }, true, {"X.B@1", "Y.A@1"}},
            Case{"all", [](Caller& x) { x.CancelInvoke(); }, false, {"Y.A@1"}},
-           Case{"unknown name", [](Caller& x) { x.CancelInvoke("Nope"); }, true,
+           Case{"unknown name",
+                [](Caller& x) { x.CancelInvoke("Nope"); },
+                true,
                 {"X.A@1", "X.B@1", "Y.A@1", "X.A@2"}},
        }) {
     auto e = NewEngine(trace);
@@ -216,9 +219,9 @@ TEST_F(CoreDelayedCalls, DieWithTheirObjectOrComponent) {
     void (*destroy)(Engine&, Caller&);
   };
   for (auto c : {
-           Case{"object", [](Engine& e, Caller& x) { e.Destroy(&x.gameObject()); }},
-           Case{"parent object", [](Engine& e, Caller& x) { e.Destroy(x.gameObject().parent()); }},
-           Case{"component", [](Engine& e, Caller& x) { e.Destroy(&x); }},
+           Case{"object", [](Engine&e, Caller&x) { e.Destroy(&x.gameObject()); }},
+           Case{"parent object", [](Engine&e, Caller&x) { e.Destroy(x.gameObject().parent()); }},
+           Case{"component", [](Engine&e, Caller&x) { e.Destroy(&x); }},
        }) {
     auto e = NewEngine(trace);
     auto* caller = e->CreateObject("X", e->CreateObject("Parent"))->AddComponent<Caller>();

@@ -48,8 +48,8 @@ TEST_F(CoreObjects, ChildrenKeepCreationOrder) {
     size_t index;
     const char* name;  // null: no child there
   };
-  for (auto c : {Case{0, "Kitchen"}, Case{1, "Attic"}, Case{2, "Cellar"}, Case{3, nullptr},
-                 Case{SIZE_MAX, nullptr}}) {
+  for (auto c :
+       {Case{0, "Kitchen"}, Case{1, "Attic"}, Case{2, "Cellar"}, Case{3, nullptr}, Case{SIZE_MAX, nullptr}}) {
     GameObject* child = house->GetChild(c.index);
     if (!c.name) {
       EXPECT_EQ(child, nullptr) << "index " << c.index;
@@ -127,7 +127,11 @@ TEST_F(CoreHooks, AwakeWaitsUntilTheObjectIsActiveInTheHierarchy) {
     Lines onActivation, nextFrame, onCycle;
   };
   for (const auto& c : {
-           Case{"enabled", true, {"C.Awake", "C.OnEnable"}, {"C.Start", "C.Update"}, {"C.OnDisable", "C.OnEnable"}},
+           Case{"enabled",
+                true,
+                {"C.Awake", "C.OnEnable"},
+                {"C.Start", "C.Update"},
+                {"C.OnDisable", "C.OnEnable"}},
            Case{"disabled", false, {"C.Awake"}, {}, {}},
        }) {
     auto e = NewEngine(trace);
@@ -274,20 +278,23 @@ TEST_F(CoreDestroy, RepeatedOrOverlappingRequestsAreHarmless) {
     std::function<void(Engine&, GameObject* parent, GameObject* child)> destroy;
   };
   for (const auto& c : {
-           Case{"object twice", [](Engine& e, GameObject* p, GameObject*) {
+           Case{"object twice",
+                [](Engine&e, GameObject*p, GameObject*) {
                   e.Destroy(p);
                   e.Destroy(p);
                 }},
-           Case{"child, then parent", [](Engine& e, GameObject* p, GameObject* ch) {
+           Case{"child, then parent",
+                [](Engine&e, GameObject*p, GameObject*ch) {
                   e.Destroy(ch);
                   e.Destroy(p);
                 }},
-           Case{"parent, then child", [](Engine& e, GameObject* p, GameObject* ch) {
+           Case{"parent, then child",
+                [](Engine&e, GameObject*p, GameObject*ch) {
                   e.Destroy(p);
                   e.Destroy(ch);
                 }},
            Case{"components, then object",
-                [](Engine& e, GameObject* p, GameObject* ch) {
+                [](Engine&e, GameObject*p, GameObject*ch) {
                   e.Destroy(ch->GetComponent<Recorder>());
                   e.Destroy(p->GetComponent<Recorder>());
                   e.Destroy(p->GetComponent<Recorder>());

@@ -222,8 +222,7 @@ TEST_F(CoreReflection, UnresolvedReferencesAreReported) {
     const char* json;
   };
   for (auto c : {
-           Case{"target", R"("/Nowhere")"},
-           Case{"widget", R"("/Other")"},  // there, but without a Widget
+           Case{"target", R"("/Nowhere")"}, Case{"widget", R"("/Other")"},  // there, but without a Widget
        }) {
     Set(c.field, Json::parse(c.json));
     ASSERT_EQ(problems.size(), 1u) << c.field << " = " << c.json;

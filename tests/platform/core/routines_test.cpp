@@ -171,9 +171,9 @@ TEST_F(CoreRoutines, EndWithTheirOwnerAndFreeTheirLocals) {
     void (*destroy)(Engine&, Host&);
   };
   for (auto c : {
-           Case{"object destroyed", [](Engine& e, Host& h) { e.Destroy(&h.gameObject()); }},
-           Case{"parent destroyed", [](Engine& e, Host& h) { e.Destroy(h.gameObject().parent()); }},
-           Case{"component destroyed", [](Engine& e, Host& h) { e.Destroy(&h); }},
+           Case{"object destroyed", [](Engine&e, Host&h) { e.Destroy(&h.gameObject()); }},
+           Case{"parent destroyed", [](Engine&e, Host&h) { e.Destroy(h.gameObject().parent()); }},
+           Case{"component destroyed", [](Engine&e, Host&h) { e.Destroy(&h); }},
        }) {
     auto e = NewEngine(trace);
     Host* h = e->CreateObject("Owner", e->CreateObject("Room"))->AddComponent<Host>();
@@ -201,8 +201,8 @@ TEST_F(CoreRoutines, StopOneOrAll) {
     bool secondRuns;
   };
   for (auto c : {
-           Case{"StopRoutine", [](Host& h, RoutineId first) { h.StopRoutine(first); }, true},
-           Case{"StopAllRoutines", [](Host& h, RoutineId) { h.StopAllRoutines(); }, false},
+           Case{"StopRoutine", [](Host&h, RoutineId first) { h.StopRoutine(first); }, true},
+           Case{"StopAllRoutines", [](Host&h, RoutineId) { h.StopAllRoutines(); }, false},
        }) {
     auto e = NewEngine(trace);
     Host* h = e->CreateObject("Owner")->AddComponent<Host>();

@@ -151,8 +151,7 @@ TEST_F(PrefStoreTest, DeleteKeyAndDeleteAllAreSaved) {
   }
   {
     auto store = Open();
-    EXPECT_EQ(Pairs(store->All()),
-              (std::vector<std::pair<std::string, Value>>{{"a", 1}, {"c", 3}}));
+    EXPECT_EQ(Pairs(store->All()), (std::vector<std::pair<std::string, Value>>{{"a", 1}, {"c", 3}}));
     store->DeleteAll();
     EXPECT_TRUE(store->All().empty());
     store->SetInt("after", 9);
@@ -239,16 +238,16 @@ TEST_F(PrefStoreTest, FallsBackToMemoryWhenNoFileCanBeUsed) {
       {"read-only folder", true,
        [](const auto& dir) {
          std::filesystem::create_directory(dir / "locked");
-         std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read |
-                                                          std::filesystem::perms::owner_exec);
+         std::filesystem::permissions(
+             dir / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
          return dir / "locked" / "prefs.db";
        }},
       {"damaged file in a read-only folder", true,
        [](const auto& dir) {
          std::filesystem::create_directory(dir / "locked");
          WriteFile(dir / "locked" / "prefs.db", "not a database at all, not even close");
-         std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_read |
-                                                          std::filesystem::perms::owner_exec);
+         std::filesystem::permissions(
+             dir / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
          return dir / "locked" / "prefs.db";
        }},
   };
@@ -439,8 +438,7 @@ const std::vector<DamageCase>& DamageCases() {
 }
 
 // Returns the files in `dir` whose names match `pattern`.
-std::vector<std::filesystem::path> Matching(const std::filesystem::path& dir,
-                                            const std::string& pattern) {
+std::vector<std::filesystem::path> Matching(const std::filesystem::path& dir, const std::string& pattern) {
   std::vector<std::filesystem::path> found;
   std::regex re(pattern);
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
@@ -535,15 +533,11 @@ TEST_F(PrefStoreTest, UnreadableFileIsMovedAside) {
 TEST_F(PrefStoreTest, StoreThatCannotBeWrittenKeepsItsValuesInMemory) {
   if (geteuid() == 0) GTEST_SKIP() << "root can write anywhere";
   const auto readOnly = std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec;
-  const std::vector<std::pair<std::string, std::function<void(const std::filesystem::path&)>>>
-      cases = {
-          {"read-only file",
-           [](const auto& f) {
-             std::filesystem::permissions(f, std::filesystem::perms::owner_read);
-           }},
-          {"read-only folder",
-           [&](const auto& f) { std::filesystem::permissions(f.parent_path(), readOnly); }},
-      };
+  const std::vector<std::pair<std::string, std::function<void(const std::filesystem::path&)>>> cases = {
+      {"read-only file",
+       [](const auto& f) { std::filesystem::permissions(f, std::filesystem::perms::owner_read); }},
+      {"read-only folder", [&](const auto& f) { std::filesystem::permissions(f.parent_path(), readOnly); }},
+  };
   for (const auto& [name, lock] : cases) {
     SCOPED_TRACE(name);
     TempDir dir;

@@ -71,9 +71,7 @@ class Lamp : public Behaviour {
   std::vector<Ref<GameObject>> chain;
 
  protected:
-  void Awake() override {
-    Note("Awake target=" + PathOf(target.Get()) + " plate=" + PathOf(plate.Get()));
-  }
+  void Awake() override { Note("Awake target=" + PathOf(target.Get()) + " plate=" + PathOf(plate.Get())); }
   void OnEnable() override { Note("OnEnable"); }
   void Start() override { Note("Start"); }
 
@@ -240,8 +238,8 @@ TEST_F(SceneTest, HooksRunInFileOrderOnceTheSceneIsBuiltAndStartWaitsAFrame) {
   // the inactive Bed wakes no one; Cellar's disabled lamp wakes but is not
   // enabled.
   EXPECT_EQ(trace->Take(), (Lines{"Hall.Awake target=/Cellar/Door plate=/Cellar/Door", "Hall.OnEnable",
-                                  "Cellar.Awake target=null plate=null", "Door.Awake target=/Hall plate=/Hall",
-                                  "Door.OnEnable"}));
+                                  "Cellar.Awake target=null plate=null",
+                                  "Door.Awake target=/Hall plate=/Hall", "Door.OnEnable"}));
   engine.Step(1.0 / 60);
   EXPECT_EQ(trace->Take(), (Lines{"Hall.Start", "Door.Start"}));
   engine.Step(1.0 / 60);
@@ -294,8 +292,9 @@ const BadFile kBadFiles[] = {
     {"objects not an array", R"({"objects": {"name": "Canvas"}})", "", "must be an array"},
     {"object not an object", R"({"objects": [{"name": "Canvas", "children": [3]}]})", "/Canvas/[0]",
      "must be a JSON object"},
-    {"object without name", R"({"objects": [{"name": "Canvas"}, {"name": "Hud", "children": [{"layer": 5}]}]})",
-     "/Hud/[0]", "non-empty \"name\""},
+    {"object without name",
+     R"({"objects": [{"name": "Canvas"}, {"name": "Hud", "children": [{"layer": 5}]}]})", "/Hud/[0]",
+     "non-empty \"name\""},
     {"empty name", R"({"objects": [{"name": ""}]})", "/[0]", "non-empty \"name\""},
     {"name not a string", R"({"objects": [{"name": 4}]})", "/[0]", "non-empty \"name\""},
     {"name with a slash", R"({"objects": [{"name": "Canvas", "children": [{"name": "Pause/Menu"}]}]})",
@@ -306,10 +305,12 @@ const BadFile kBadFiles[] = {
      "/Canvas/Pause", "\"layer\" must be an integer from 0 to 31"},
     {"negative layer", R"({"objects": [{"name": "Canvas", "children": [{"name": "Pause", "layer": -1}]}]})",
      "/Canvas/Pause", "\"layer\""},
-    {"layer past 32 bits", R"({"objects": [{"name": "Canvas", "children": [{"name": "Pause", "layer": 4294967296}]}]})",
+    {"layer past 32 bits",
+     R"({"objects": [{"name": "Canvas", "children": [{"name": "Pause", "layer": 4294967296}]}]})",
      "/Canvas/Pause", "\"layer\""},
-    {"fractional layer", R"({"objects": [{"name": "Canvas", "children": [{"name": "Pause", "layer": 1.5}]}]})",
-     "/Canvas/Pause", "\"layer\""},
+    {"fractional layer",
+     R"({"objects": [{"name": "Canvas", "children": [{"name": "Pause", "layer": 1.5}]}]})", "/Canvas/Pause",
+     "\"layer\""},
     {"layer as text", R"({"objects": [{"name": "Canvas", "children": [{"name": "Pause", "layer": "UI"}]}]})",
      "/Canvas/Pause", "\"layer\""},
     {"active not a bool", R"({"objects": [{"name": "Canvas", "active": 1}]})", "/Canvas", "\"active\""},
@@ -321,8 +322,8 @@ const BadFile kBadFiles[] = {
     {"euler not an array", R"({"objects": [{"name": "Canvas", "euler": 90}]})", "/Canvas", "\"euler\""},
     {"rotation of 3 numbers", R"({"objects": [{"name": "Canvas", "rotation": [0, 0, 1]}]})", "/Canvas",
      "\"rotation\""},
-    {"children not an array", R"({"objects": [{"name": "Canvas", "children": {"name": "Pause"}}]})", "/Canvas",
-     "must be an array"},
+    {"children not an array", R"({"objects": [{"name": "Canvas", "children": {"name": "Pause"}}]})",
+     "/Canvas", "must be an array"},
     {"components not an array", R"({"objects": [{"name": "Canvas", "components": {"type": "Lamp"}}]})",
      "/Canvas", "\"components\" must be an array"},
     {"component not an object", R"({"objects": [{"name": "Canvas", "components": ["Lamp"]}]})", "/Canvas",
@@ -338,13 +339,15 @@ const BadFile kBadFiles[] = {
      R"({"objects": [{"name": "Canvas", "children": [{"name": "Pause",
         "components": [{"type": "Lamp", "fields": {"count": 1, "brightness": 2}}]}]}]})",
      "/Canvas/Pause", "Lamp has no field \"brightness\""},
-    {"fields not an object", R"({"objects": [{"name": "Canvas", "components": [{"type": "Lamp", "fields": [1]}]}]})",
-     "/Canvas", "\"fields\" must be an object"},
+    {"fields not an object",
+     R"({"objects": [{"name": "Canvas", "components": [{"type": "Lamp", "fields": [1]}]}]})", "/Canvas",
+     "\"fields\" must be an object"},
     {"enabled on a non-behaviour",
      R"({"objects": [{"name": "Canvas", "components": [{"type": "Plate", "enabled": true}]}]})", "/Canvas",
      "Plate has no enabled flag"},
-    {"enabled not a bool", R"({"objects": [{"name": "Canvas", "components": [{"type": "Lamp", "enabled": "no"}]}]})",
-     "/Canvas", "\"enabled\" must be true or false"},
+    {"enabled not a bool",
+     R"({"objects": [{"name": "Canvas", "components": [{"type": "Lamp", "enabled": "no"}]}]})", "/Canvas",
+     "\"enabled\" must be true or false"},
     {"unknown component key",
      R"({"objects": [{"name": "Canvas", "components": [{"type": "Lamp", "order": 1}]}]})", "/Canvas",
      "unknown key \"order\""},
@@ -426,8 +429,8 @@ TEST_F(SceneTest, WrongShapeIsLoggedOnceAndTheFieldKeepsItsDefault) {
     Write(name, R"({"objects": [
         {"name": "Plain", "components": [{"type": "Lamp"}]},
         {"name": "Hall", "children": [{"name": "Lamp", "components": [{"type": "Lamp", "fields": {
-            ")" + std::string(wrong.field) + R"(": )" + wrong.value + R"(, ")" + witness + R"(": )" +
-                        witnessValue + R"(}}]}]},
+            ")" + std::string(wrong.field) +
+                    R"(": )" + wrong.value + R"(, ")" + witness + R"(": )" + witnessValue + R"(}}]}]},
         {"name": "After", "components": [{"type": "Lamp", "fields": {"count": 42}}]}]})");
     log->Clear();
     ASSERT_TRUE(engine.LoadSceneNow(name)) << Joined(log->Lines());
@@ -470,7 +473,7 @@ TEST_F(SceneTest, UnresolvedReferenceIsLoggedOnceAtLoadAndStaysNull) {
     Write(name, R"({"objects": [{"name": "Hall", "children": [
         {"name": "Bare"},
         {"name": "Lamp", "components": [{"type": "Lamp", "fields": {)" +
-                        std::string(c.fields) + R"(, "count": 5}}]}]}]})");
+                    std::string(c.fields) + R"(, "count": 5}}]}]}]})");
     log->Clear();
     ASSERT_TRUE(engine.LoadSceneNow(name));
     ASSERT_EQ(log->Lines().size(), 1u) << Joined(log->Lines());

@@ -54,7 +54,8 @@ TEST_F(SdkAdmob, IdentifiersMustHaveTheirForm) {
       {"pub-1234567890123456~1234567890", '~', false},
       {" ca-app-pub-1234567890123456/1111111111", '/', false},
   };
-  for (const Case& c : cases) EXPECT_EQ(sim::IsAdmobId(c.id, c.separator), c.valid) << c.id << " " << c.separator;
+  for (const Case& c : cases)
+    EXPECT_EQ(sim::IsAdmobId(c.id, c.separator), c.valid) << c.id << " " << c.separator;
 }
 
 TEST_F(SdkAdmob, LoadCompletesAfterItsLatencyInRealTimeEvenWhileFrozen) {
@@ -135,7 +136,8 @@ TEST_F(SdkAdmob, FillDrawsRepeatForASeedAndLeaveTheGamesRandomAlone) {
       Run(1.0);
       out += ad->IsLoaded() ? '1' : '0';
     }
-    EXPECT_EQ(engine().random().Value(), Engine(Engine::Options{std::make_unique<ManualClock>()}).random().Value());
+    EXPECT_EQ(engine().random().Value(),
+              Engine(Engine::Options{std::make_unique<ManualClock>()}).random().Value());
     return out;
   };
   const std::string first = pattern(7);
@@ -366,8 +368,8 @@ TEST_F(SdkAdmob, BannerIsVisibleWhileLoadedAndShownAndHidingKeepsIt) {
   banner->Destroy();
   EXPECT_TRUE(admob().VisibleBanners().empty());
   EXPECT_TRUE(Command({{"sdk", "any"}, {"action", "state"}})["admob"]["ads"].empty());
-  EXPECT_EQ(Events("admob"), (Lines{"initialize", "show", "load", "loaded", "hide", "show", "leavingApplication",
-                                    "destroy"}));
+  EXPECT_EQ(Events("admob"),
+            (Lines{"initialize", "show", "load", "loaded", "hide", "show", "leavingApplication", "destroy"}));
 }
 
 }  // namespace

@@ -101,12 +101,19 @@ TEST_F(SdkEvents, JournalEntriesCarryTheirSdkEventAndDetails) {
     }
   }
   EXPECT_EQ(Events("admob"), (Lines{"initialize", "load", "loaded", "show", "opening", "closed"}));
-  EXPECT_EQ(Events("second"), (Lines{"initialize", "ready", "ready", "ready", "show", "start", "finish", "ready"}));
-  EXPECT_EQ(Last("admob", "initialize"), (Json{{"t", 0.0f}, {"sdk", "admob"}, {"event", "initialize"}, {"appId", kApp}}));
-  EXPECT_EQ(Last("admob", "loaded"), (Json{{"t", 1.0f}, {"sdk", "admob"}, {"event", "loaded"},
-                                           {"format", "interstitial"}, {"unit", kUnit}}));
-  EXPECT_EQ(Last("second", "finish"), (Json{{"t", 6.0f}, {"sdk", "second"}, {"event", "finish"},
-                                            {"placement", "video"}, {"result", "finished"}}));
+  EXPECT_EQ(Events("second"),
+            (Lines{"initialize", "ready", "ready", "ready", "show", "start", "finish", "ready"}));
+  EXPECT_EQ(Last("admob", "initialize"),
+            (Json{{"t", 0.0f}, {"sdk", "admob"}, {"event", "initialize"}, {"appId", kApp}}));
+  EXPECT_EQ(
+      Last("admob", "loaded"),
+      (Json{
+          {"t", 1.0f}, {"sdk", "admob"}, {"event", "loaded"}, {"format", "interstitial"}, {"unit", kUnit}}));
+  EXPECT_EQ(Last("second", "finish"), (Json{{"t", 6.0f},
+                                            {"sdk", "second"},
+                                            {"event", "finish"},
+                                            {"placement", "video"},
+                                            {"result", "finished"}}));
   EXPECT_EQ(Last("review", "isDisabled")["result"], false);
   EXPECT_EQ(Last("review", "requestRating")["shown"], true);
 }
@@ -138,10 +145,12 @@ TEST_F(SdkEvents, BadSdkCommandsAreRefusedWithAReason) {
       {{{"action", "state"}}, "\"sdk\" (a string) is required"},
       {{{"sdk", "admob"}}, "\"action\" (a string) is required"},
       {{{"sdk", "facebook"}, {"action", "close"}}, "unknown sdk \"facebook\" (admob, second, review or any)"},
-      {{{"sdk", "admob"}, {"action", "open"}}, "unknown admob action \"open\" (close, earn, click, failNextLoad or state)"},
+      {{{"sdk", "admob"}, {"action", "open"}},
+       "unknown admob action \"open\" (close, earn, click, failNextLoad or state)"},
       {{{"sdk", "admob"}, {"action", "click"}}, "no ad is showing"},
       {{{"sdk", "any"}, {"action", "close"}}, "\"any\" takes the \"state\" action only"},
-      {{{"sdk", "second"}, {"action", "finish"}, {"placement", "video"}}, "\"result\" (a string) is required"},
+      {{{"sdk", "second"}, {"action", "finish"}, {"placement", "video"}},
+       "\"result\" (a string) is required"},
       {{{"sdk", "second"}, {"action", "finish"}, {"result", "won"}},
        "\"result\" must be \"failed\", \"skipped\" or \"finished\""},
       {{{"sdk", "second"}, {"action", "finish"}, {"placement", 3}, {"result", "failed"}},
@@ -153,7 +162,8 @@ TEST_F(SdkEvents, BadSdkCommandsAreRefusedWithAReason) {
       {{{"sdk", "review"}, {"action", "answer"}, {"answer", "rate"}}, "no rating prompt is showing"},
   };
   Install();
-  for (const Case& c : cases) EXPECT_EQ(Command(c.cmd), (Json{{"ok", false}, {"error", c.error}})) << c.cmd.dump();
+  for (const Case& c : cases)
+    EXPECT_EQ(Command(c.cmd), (Json{{"ok", false}, {"error", c.error}})) << c.cmd.dump();
 
   Open();
   EXPECT_EQ(Command({{"sdk", "any"}, {"action", "state"}})["error"], "the SDK simulators are not installed");

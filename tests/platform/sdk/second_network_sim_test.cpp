@@ -39,8 +39,9 @@ TEST_F(SdkSecond, TheAccountsPlacementsBecomeReadyAfterTheLatencyOnceInitialised
   EXPECT_TRUE(second().IsReady());
   EXPECT_TRUE(second().IsReady("rewardedVideo"));
   EXPECT_FALSE(second().IsReady("elsewhere"));
-  EXPECT_EQ(Last("second", "initialize"), (Json{{"t", 0.0f}, {"sdk", "second"}, {"event", "initialize"},
-                                                 {"gameId", kGame}, {"testMode", true}}));
+  EXPECT_EQ(
+      Last("second", "initialize"),
+      (Json{{"t", 0.0f}, {"sdk", "second"}, {"event", "initialize"}, {"gameId", kGame}, {"testMode", true}}));
 
   second().Load("elsewhere");
   Run(2.0);
@@ -58,8 +59,10 @@ TEST_F(SdkSecond, LoadsFailWithAnErrorNotification) {
   const Case cases[] = {
       {"not initialised", Json::object(), nullptr, true, "error Load of 'video' before initialization"},
       {"empty game id", Json::object(), "", true, "error Initialization failed: \"\" is not a game id"},
-      {"game id with letters", Json::object(), "12a4", true, "error Initialization failed: \"12a4\" is not a game id"},
-      {"offline", Json::object(), kGame, false, "error Network unavailable: placement 'video' could not load"},
+      {"game id with letters", Json::object(), "12a4", true,
+       "error Initialization failed: \"12a4\" is not a game id"},
+      {"offline", Json::object(), kGame, false,
+       "error Network unavailable: placement 'video' could not load"},
       {"no fill", {{"second", {{"fill", 0}}}}, kGame, true, "error No fill for placement 'video'"},
   };
   for (const Case& c : cases) {
@@ -163,16 +166,21 @@ TEST_F(SdkSecond, TheDriverFinishesShowsAndForcesReadiness) {
   EXPECT_EQ(Command({{"sdk", "any"}, {"action", "state"}})["second"]["showing"], "rewardedVideo");
   EXPECT_EQ(Command({{"sdk", "second"}, {"action", "finish"}, {"placement", "video"}, {"result", "skipped"}}),
             (Json{{"ok", false}, {"error", "placement 'video' is not showing"}}));
-  EXPECT_EQ(Command({{"sdk", "second"}, {"action", "finish"}, {"placement", "rewardedVideo"}, {"result", "skipped"}}),
-            (Json{{"ok", true}}));
-  EXPECT_EQ(Command({{"sdk", "second"}, {"action", "finish"}, {"result", "finished"}})["error"], "no ad is showing");
+  EXPECT_EQ(
+      Command(
+          {{"sdk", "second"}, {"action", "finish"}, {"placement", "rewardedVideo"}, {"result", "skipped"}}),
+      (Json{{"ok", true}}));
+  EXPECT_EQ(Command({{"sdk", "second"}, {"action", "finish"}, {"result", "finished"}})["error"],
+            "no ad is showing");
   engine().Step(0.0625);
   EXPECT_EQ(probe->heard, (Lines{"start rewardedVideo", "finish rewardedVideo skipped"}));
 
   probe->heard.clear();
-  EXPECT_TRUE(Command({{"sdk", "second"}, {"action", "ready"}, {"placement", "video"}, {"ready", false}})["ok"]);
+  EXPECT_TRUE(
+      Command({{"sdk", "second"}, {"action", "ready"}, {"placement", "video"}, {"ready", false}})["ok"]);
   EXPECT_FALSE(second().IsReady());
-  EXPECT_TRUE(Command({{"sdk", "second"}, {"action", "ready"}, {"placement", "video"}, {"ready", true}})["ok"]);
+  EXPECT_TRUE(
+      Command({{"sdk", "second"}, {"action", "ready"}, {"placement", "video"}, {"ready", true}})["ok"]);
   EXPECT_TRUE(second().IsReady());
   engine().Step(0.0625);
   EXPECT_EQ(probe->heard, (Lines{"ready video"}));
@@ -183,7 +191,7 @@ TEST_F(SdkSecond, TheBannerNeedsAReadyPlacementAndHidingKeepsIt) {
   SecondProbe* probe = Probe("Ads");
   second().AddListener(*probe, *probe);
   second().Initialize(kGame, false);
-  second().ShowBanner();  // no banner yet
+  second().ShowBanner();          // no banner yet
   second().ShowBanner("banner");  // not ready yet
   engine().Step(0.0625);
   EXPECT_EQ(probe->heard, (Lines{"error No banner to show", "error Banner placement 'banner' is not ready"}));

@@ -33,14 +33,13 @@ TEST(SimSettings, TheShippedFileReadsCleanlyWithTheDefaults) {
 
 TEST(SimSettings, GoodValuesAreTaken) {
   Log log;
-  const sim::SimSettings s = sim::ParseSimSettings(
-      Json::parse(R"({"seed": 42, "threadedEvents": true,
+  const sim::SimSettings s = sim::ParseSimSettings(Json::parse(R"({"seed": 42, "threadedEvents": true,
                       "admob": {"fill": 0.25, "loadLatency": 0, "autoClose": false, "rewardTiming": "afterClose",
                                 "neverClose": true, "eventDelaySeconds": 3, "failNextLoad": true},
                       "second": {"autoCloseSeconds": 9, "autoReloadAfterShow": false, "defaultPlacement": "inter",
                                  "bannerPlacement": "strip", "placements": ["reward"]},
                       "review": {"maxPrompts": 3}})"),
-      log);
+                                                   log);
   EXPECT_EQ(s.seed, 42u);
   EXPECT_TRUE(s.threadedEvents);
   EXPECT_EQ(s.admob.fill, 0.25);

@@ -62,7 +62,8 @@ std::vector<Curve> Curves() {
                         : (std::sqrt(1 - std::pow(-2 * t + 2, 2)) + 1) / 2;
        }},
       {EaseKind::easeInBack, [s](double t) { return (s + 1) * t * t * t - s * t * t; }},
-      {EaseKind::easeOutBack, [s](double t) { return 1 + (s + 1) * std::pow(t - 1, 3) + s * std::pow(t - 1, 2); }},
+      {EaseKind::easeOutBack,
+       [s](double t) { return 1 + (s + 1) * std::pow(t - 1, 3) + s * std::pow(t - 1, 2); }},
       {EaseKind::easeInOutBack,
        [r](double t) {
          return t < 0.5 ? std::pow(2 * t, 2) * ((r + 1) * 2 * t - r) / 2
@@ -84,7 +85,8 @@ std::vector<Curve> Curves() {
        }},
       {EaseKind::spring,
        [](double t) {
-         return (std::sin(t * kPiD * (0.2 + 2.5 * t * t * t)) * std::pow(1 - t, 2.2) + t) * (1 + 1.2 * (1 - t));
+         return (std::sin(t * kPiD * (0.2 + 2.5 * t * t * t)) * std::pow(1 - t, 2.2) + t) *
+                (1 + 1.2 * (1 - t));
        }},
       {EaseKind::punch, [](double t) { return std::pow(1 - t, 2) * std::sin(5 * kPiD * t); }},
   };
@@ -104,9 +106,12 @@ TEST(EaseCurves, KnownValues) {
     EaseKind kind;
     float t, value;
   };
-  for (auto [kind, t, value] : {Case{EaseKind::easeInQuad, 0.5f, 0.25f}, {EaseKind::easeOutCubic, 0.5f, 0.875f},
-                                {EaseKind::easeInOutQuart, 0.25f, 0.03125f}, {EaseKind::easeOutBounce, 0.5f, 0.765625f},
-                                {EaseKind::easeInExpo, 0.5f, 0.03125f}, {EaseKind::easeInBack, 0.5f, -0.0876975f},
+  for (auto [kind, t, value] : {Case{EaseKind::easeInQuad, 0.5f, 0.25f},
+                                {EaseKind::easeOutCubic, 0.5f, 0.875f},
+                                {EaseKind::easeInOutQuart, 0.25f, 0.03125f},
+                                {EaseKind::easeOutBounce, 0.5f, 0.765625f},
+                                {EaseKind::easeInExpo, 0.5f, 0.03125f},
+                                {EaseKind::easeInBack, 0.5f, -0.0876975f},
                                 {EaseKind::punch, 0.1f, 0.81f}})
     EXPECT_NEAR(Ease(kind, t), value, 1e-5) << EaseName(kind);
 }
@@ -124,13 +129,14 @@ TEST(EaseCurves, StartAtZeroAndEndAtOne) {
 }
 
 TEST(EaseNames, AreTheStoredOrderAndIgnoreCase) {
-  const char* names[] = {"easeInQuad",    "easeOutQuad",     "easeInOutQuad",  "easeInCubic",    "easeOutCubic",
-                         "easeInOutCubic", "easeInQuart",    "easeOutQuart",   "easeInOutQuart", "easeInQuint",
-                         "easeOutQuint",  "easeInOutQuint",  "easeInSine",     "easeOutSine",    "easeInOutSine",
-                         "easeInExpo",    "easeOutExpo",     "easeInOutExpo",  "easeInCirc",     "easeOutCirc",
-                         "easeInOutCirc", "linear",          "spring",         "easeInBounce",   "easeOutBounce",
-                         "easeInOutBounce", "easeInBack",    "easeOutBack",    "easeInOutBack",  "easeInElastic",
-                         "easeOutElastic", "easeInOutElastic", "punch"};
+  const char* names[] = {
+      "easeInQuad",      "easeOutQuad",      "easeInOutQuad", "easeInCubic",    "easeOutCubic",
+      "easeInOutCubic",  "easeInQuart",      "easeOutQuart",  "easeInOutQuart", "easeInQuint",
+      "easeOutQuint",    "easeInOutQuint",   "easeInSine",    "easeOutSine",    "easeInOutSine",
+      "easeInExpo",      "easeOutExpo",      "easeInOutExpo", "easeInCirc",     "easeOutCirc",
+      "easeInOutCirc",   "linear",           "spring",        "easeInBounce",   "easeOutBounce",
+      "easeInOutBounce", "easeInBack",       "easeOutBack",   "easeInOutBack",  "easeInElastic",
+      "easeOutElastic",  "easeInOutElastic", "punch"};
   static_assert(std::size(names) == kEaseKindCount);
   for (int i = 0; i < kEaseKindCount; ++i) {
     EXPECT_EQ(EaseName(static_cast<EaseKind>(i)), names[i]);
@@ -144,8 +150,12 @@ TEST(EaseNames, AreTheStoredOrderAndIgnoreCase) {
     const char* name;
     std::optional<LoopKind> kind;
   };
-  for (auto [name, kind] : {Loop{"none", LoopKind::none}, {"loop", LoopKind::loop}, {"pingPong", LoopKind::pingPong},
-                            {"PINGPONG", LoopKind::pingPong}, {"ping-pong", std::nullopt}, {"", std::nullopt}})
+  for (auto [name, kind] : {Loop{"none", LoopKind::none},
+                            {"loop", LoopKind::loop},
+                            {"pingPong", LoopKind::pingPong},
+                            {"PINGPONG", LoopKind::pingPong},
+                            {"ping-pong", std::nullopt},
+                            {"", std::nullopt}})
     EXPECT_EQ(LoopFromName(name), kind) << '"' << name << '"';
   EXPECT_EQ(LoopName(LoopKind::pingPong), "pingPong");
 }

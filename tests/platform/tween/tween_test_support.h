@@ -39,7 +39,9 @@ class TweenTest : public ::testing::Test {
     g->transform().localPosition = position;
     return g;
   }
-  bool Run(std::string_view op, GameObject& target, const TweenArgs& args) { return tweener.Run(op, target, args); }
+  bool Run(std::string_view op, GameObject& target, const TweenArgs& args) {
+    return tweener.Run(op, target, args);
+  }
   // Runs frames of `dt` seconds (game time at scale 1) until `seconds` have passed.
   void Advance(double seconds, double dt = 0.25) {
     for (double t = 0; t < seconds - 1e-9; t += dt) engine.Step(dt);

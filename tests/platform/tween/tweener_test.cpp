@@ -22,18 +22,27 @@ enum class Prop { Position, Scale, Euler };
 
 Vec3 Read(GameObject& g, Prop prop) {
   switch (prop) {
-    case Prop::Position: return g.transform().position();
-    case Prop::Scale: return g.transform().localScale;
-    case Prop::Euler: return g.transform().eulerAngles();
+    case Prop::Position:
+      return g.transform().position();
+    case Prop::Scale:
+      return g.transform().localScale;
+    case Prop::Euler:
+      return g.transform().eulerAngles();
   }
   return {};
 }
 
 void Write(GameObject& g, Prop prop, Vec3 v) {
   switch (prop) {
-    case Prop::Position: g.transform().localPosition = v; break;
-    case Prop::Scale: g.transform().localScale = v; break;
-    case Prop::Euler: g.transform().SetLocalEulerAngles(v); break;
+    case Prop::Position:
+      g.transform().localPosition = v;
+      break;
+    case Prop::Scale:
+      g.transform().localScale = v;
+      break;
+    case Prop::Euler:
+      g.transform().SetLocalEulerAngles(v);
+      break;
   }
 }
 
@@ -53,7 +62,7 @@ TEST_F(TweenMotion, ToFromAddAndByReachTheirEndThroughTheMidpoint) {
     TweenArgs args;
     Vec3 atHalf, atEnd;
     std::optional<Vec3> atRequest = std::nullopt;  // where From jumps
-    float yaw = 0;                                // the object's own turn about y
+    float yaw = 0;                                 // the object's own turn about y
   };
   const Case cases[] = {
       {"MoveTo", Prop::Position, {0, 2, 0}, {{"x", 10}}, {5, 2, 0}, {10, 2, 0}},
@@ -146,9 +155,17 @@ TEST_F(TweenUpdate, EachCallStepsTowardTheTargetWithTimeAsSmoothing) {
   };
   const Case cases[] = {
       {"MoveUpdate", {{"x", 10}}, [](GameObject& g) { return g.transform().position().x; }, 0, 10},
-      {"ScaleUpdate", {{"scale", Vec3{3, 3, 3}}}, [](GameObject& g) { return g.transform().localScale.z; }, 1, 3},
+      {"ScaleUpdate",
+       {{"scale", Vec3{3, 3, 3}}},
+       [](GameObject& g) { return g.transform().localScale.z; },
+       1,
+       3},
       {"RotateUpdate", {{"y", 90}}, [](GameObject& g) { return g.transform().eulerAngles().y; }, 0, 90},
-      {"AudioUpdate", {{"volume", 0}}, [](GameObject& g) { return g.GetComponent<AudioSource>()->volume; }, 1, 0},
+      {"AudioUpdate",
+       {{"volume", 0}},
+       [](GameObject& g) { return g.GetComponent<AudioSource>()->volume; },
+       1,
+       0},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -156,7 +173,7 @@ TEST_F(TweenUpdate, EachCallStepsTowardTheTargetWithTimeAsSmoothing) {
     g->AddComponent<AudioSource>();
     TweenArgs args = c.args;
     args.Set("time", 1).Set("delay", 5).Set("easetype", "easeInBounce");  // delay and ease do not apply
-    for (int frame = 0; frame < 20; ++frame) {  // one second of calls
+    for (int frame = 0; frame < 20; ++frame) {                            // one second of calls
       engine.Step(0.05);
       ASSERT_TRUE(Run(c.op, *g, args)) << c.op;
     }
@@ -293,8 +310,9 @@ TEST(TweenArgs, KeysIgnoreCaseAndValuesConvertSensibly) {
   marker->transform().localPosition = {1, 2, 3};
   AudioClipLibrary library;
   AudioClipPtr gong = library.Add("Gong", 2);
-  const TweenArgs table{{"f", 1.5f}, {"i", 3}, {"whole", 2.0f}, {"b", true}, {"one", 1}, {"s", "text"},
-                        {"v", Vec3{1, 0, 0}}, {"o", marker}, {"clip", "Gong"}, {"clipPtr", gong}};
+  const TweenArgs table{{"f", 1.5f},      {"i", 3},         {"whole", 2.0f},      {"b", true},
+                        {"one", 1},       {"s", "text"},    {"v", Vec3{1, 0, 0}}, {"o", marker},
+                        {"clip", "Gong"}, {"clipPtr", gong}};
   EXPECT_EQ(table.GetFloat("F"), 1.5f);
   EXPECT_EQ(table.GetFloat("i"), 3.0f);
   EXPECT_EQ(table.GetFloat("s"), std::nullopt);
@@ -360,7 +378,8 @@ TEST_F(TweenBadInput, EachRefusedRequestLogsOnceAndDoesNothing) {
 TEST_F(TweenBadInput, UnknownEaseOrLoopNameFallsBackToLinearWithoutLooping) {
   GameObject* g = Spawn("Gurney");
   for (int i = 0; i < 2; ++i)
-    EXPECT_TRUE(Run("MoveTo", *g, {{"x", 10}, {"time", 1}, {"easetype", "easeInWobble"}, {"looptype", "often"}}));
+    EXPECT_TRUE(
+        Run("MoveTo", *g, {{"x", 10}, {"time", 1}, {"easetype", "easeInWobble"}, {"looptype", "often"}}));
   Advance(0.5);
   EXPECT_FLOAT_EQ(g->transform().position().x, 5.0f);
   Advance(1.0);
@@ -381,7 +400,8 @@ TEST_F(TweenPaths, MoveAlongAPathAtAnEvenSpeedThroughEveryPoint) {
 
   GameObject* walker = Spawn("Walker");
   const std::vector<Vec3> corner{{5, 0, 0}, {5, 0, 5}};
-  ASSERT_TRUE(Run("MoveTo", *walker, {{"path", corner}, {"time", 1}, {"easetype", "linear"}, {"orienttopath", true}}));
+  ASSERT_TRUE(Run("MoveTo", *walker,
+                  {{"path", corner}, {"time", 1}, {"easetype", "linear"}, {"orienttopath", true}}));
   float closest = 1e9f;
   for (int frame = 0; frame < 140; ++frame) {
     engine.Step(1.0 / 128);
@@ -415,7 +435,8 @@ TEST_F(TweenPaths, SceneTweenPathsAreFoundByName) {
 TEST_F(TweenSound, StabPlaysTheClipOnceAfterItsDelay) {
   GameObject* bedside = Spawn("Bedside");
   bedside->AddComponent<AudioSource>()->playOnAwake = false;
-  ASSERT_TRUE(Run("Stab", *bedside, {{"Audioclip", "Bell"}, {"volume", 0.5f}, {"pitch", 1.5f}, {"delay", 0.5f}}));
+  ASSERT_TRUE(
+      Run("Stab", *bedside, {{"Audioclip", "Bell"}, {"volume", 0.5f}, {"pitch", 1.5f}, {"delay", 0.5f}}));
   Advance(0.25);
   EXPECT_TRUE(backend().plays().empty());
   Advance(0.25);
