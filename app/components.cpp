@@ -1,4 +1,6 @@
 #include "app/game_app.h"
+#include "platform/anim/animation.h"
+#include "platform/anim/animator.h"
 #include "platform/audio/audio_source.h"
 #include "platform/tween/tween_path.h"
 #include "platform/ui/button.h"
@@ -13,6 +15,8 @@ void RegisterEngagementComponents(ComponentRegistry& registry);
 void RegisterWorldComponents(ComponentRegistry& registry);
 
 void RegisterComponents(ComponentRegistry& registry) {
+  registry.Add<Animation>();
+  registry.Add<Animator>();
   registry.Add<AudioSource>();
   registry.Add<Button>();
   registry.Add<Image>();
