@@ -2,6 +2,7 @@
 #include "platform/anim/animation.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio_source.h"
+#include "platform/physics/physics_world.h"
 #include "platform/tween/tween_path.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
@@ -23,6 +24,7 @@ void RegisterComponents(ComponentRegistry& registry) {
   registry.Add<RectTransform>();
   registry.Add<Text>();
   registry.Add<TweenPath>();
+  RegisterPhysicsComponents(registry);
   RegisterAdsComponents(registry);
   RegisterFlowComponents(registry);
   RegisterEngagementComponents(registry);

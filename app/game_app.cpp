@@ -10,6 +10,7 @@
 #include "app/sdk_glue.h"
 #include "platform/anim/animation_system.h"
 #include "platform/audio/audio_system.h"
+#include "platform/physics/physics_world.h"
 #include "platform/scene/scene_file.h"
 #include "platform/tween/tweener.h"
 
@@ -157,6 +158,7 @@ bool GameApp::Init(std::string& error) {
   // Tweens first, then audio: a volume tween then reaches the mixer in the
   // same frame. Clips must be known before a scene names them.
   AnimationSystem::Install(*engine_);
+  PhysicsWorld::Install(*engine_);
   Tweener::Install(*engine_);
   AudioSystem& audio = AudioSystem::Install(*engine_);
   if (std::filesystem::exists(assets / "audio" / "clips.json"))
