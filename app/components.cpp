@@ -2,6 +2,7 @@
 #include "platform/anim/animation.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio_source.h"
+#include "platform/input/joystick.h"
 #include "platform/physics/physics_world.h"
 #include "platform/tween/tween_path.h"
 #include "platform/ui/button.h"
@@ -21,6 +22,7 @@ void RegisterComponents(ComponentRegistry& registry) {
   registry.Add<AudioSource>();
   registry.Add<Button>();
   registry.Add<Image>();
+  registry.Add<Joystick>();
   registry.Add<RectTransform>();
   registry.Add<Text>();
   registry.Add<TweenPath>();

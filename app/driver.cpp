@@ -8,6 +8,7 @@
 #include "app/sdk_glue.h"
 #include "platform/reflect/builder.h"
 #include "platform/ui/button.h"
+#include "platform/ui/pointer_router.h"
 
 namespace morva {
 
@@ -137,7 +138,7 @@ Json Driver::DescribeObject(GameObject& g) const {
   Json children = Json::array(), components = Json::array();
   for (auto& c : g.children()) children.push_back(c->name());
   for (auto& c : g.components()) components.push_back(c->Type().name);
-  return {{"ok", true},
+  Json reply = {{"ok", true},
           {"path", g.path()},
           {"name", g.name()},
           {"active", g.activeSelf()},
@@ -150,6 +151,13 @@ Json Driver::DescribeObject(GameObject& g) const {
           {"localScale", Vec(t.localScale)},
           {"children", children},
           {"components", components}};
+  // UI objects also say where they are on the screen, so a test or a bot
+  // can tap them with `pointer` as a player would.
+  if (auto* router = app_.engine().Service<PointerRouter>()) {
+    if (auto rect = router->ScreenRectOf(g))
+      reply["screenRect"] = Json::array({rect->x, rect->y, rect->width, rect->height});
+  }
+  return reply;
 }
 
 Json Driver::Command(const Json& cmd, bool& quit) {

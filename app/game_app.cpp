@@ -13,6 +13,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/scene/scene_file.h"
 #include "platform/tween/tweener.h"
+#include "platform/ui/pointer_router.h"
 
 namespace morva {
 
@@ -170,6 +171,7 @@ bool GameApp::Init(std::string& error) {
   engine_->Provide<PrefStore>(prefs_);
   engine_->Provide<Device>(device_);
   engine_->Provide<Input>(input_);
+  PointerRouter::Install(*engine_);  // after Input: it listens to its events
   engine_->Provide<EventJournal>(events_);
   engine_->Provide<AppSettings>(settings_);
   return true;

@@ -1,3 +1,4 @@
+#include "game/flow/fixed_touch_field.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/level_selection.h"
 #include "game/flow/main_menu.h"
@@ -10,6 +11,7 @@ void RegisterFlowComponents(ComponentRegistry& registry) {
   registry.Add<GameManager>();
   registry.Add<MainMenu>();
   registry.Add<LevelSelection>();
+  registry.Add<FixedTouchField>();
 }
 
 }  // namespace morva

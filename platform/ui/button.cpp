@@ -71,4 +71,14 @@ int Button::AddListener(std::function<void()> listener) {
   return static_cast<int>(listeners_.size());
 }
 
+void Button::OnPointerDown(const PointerEventData&) { ++pressCount_; }
+
+void Button::OnPointerUp(const PointerEventData& e) {
+  if (pressCount_ == 0) return;
+  --pressCount_;
+  const PointerRouter* router = engine().Service<PointerRouter>();
+  std::optional<Rect> r = router ? router->ScreenRectOf(gameObject()) : std::nullopt;
+  if (r && r->Contains(e.position)) Click();
+}
+
 }  // namespace morva

@@ -8,12 +8,18 @@
 // Code adds listeners with AddListener. A click runs the bound calls in
 // order, then the listeners; a call whose target is gone or has no such
 // component or operation logs one line and the others still run.
+//
+// Pointers press it through the PointerRouter: a tap (a down delivered to
+// the button and the same pointer's up inside the button's rectangle)
+// clicks it; a finger that slides off before lifting does not. The driver
+// calls Click() directly.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/core/behaviour.h"
 #include "platform/reflect/builder.h"
+#include "platform/ui/pointer_router.h"
 
 namespace morva {
 
@@ -32,7 +38,7 @@ struct ValueTraits<ButtonCall> {
   static bool FromJson(const Json& j, ButtonCall& out, const FieldContext& ctx);
 };
 
-class Button : public Behaviour {
+class Button : public Behaviour, public PointerHandler {
   MORVA_COMPONENT(Button, Behaviour)
  public:
   bool interactable = true;
@@ -44,8 +50,12 @@ class Button : public Behaviour {
   int AddListener(std::function<void()> listener);
   void RemoveAllListeners() { listeners_.clear(); }
 
+  void OnPointerDown(const PointerEventData& e) override;
+  void OnPointerUp(const PointerEventData& e) override;
+
  private:
   std::vector<std::function<void()>> listeners_;
+  int pressCount_ = 0;  // pointers whose down this button received
 };
 
 }  // namespace morva

@@ -113,5 +113,41 @@ class GameFlow(unittest.TestCase):
             self.assertEqual(again.prefs()["UnlockLevels"], 4)
 
 
+class Taps(unittest.TestCase):
+    """Buttons pressed by touching the screen where the layout puts them."""
+
+    def setUp(self):
+        self.game = Game()
+        self.addCleanup(self.game.close)
+
+    def tap(self, path, finger=0):
+        x, y, w, h = self.game.obj(path)["screenRect"]
+        cx, cy = x + w / 2, y + h / 2
+        self.game.pointer("down", cx, cy, pointer_id=finger)
+        self.game.step()
+        self.game.pointer("up", cx, cy, pointer_id=finger)
+        self.game.step()
+
+    def test_a_finger_and_the_mouse_press_the_menu_buttons(self):
+        game = self.game
+        game.step()
+        self.tap("/Canvas/PrivacyDialog/Box/Agree")
+        self.assertEqual(game.prefs().get("PrivacyCheck"), 1)
+        self.tap("/Canvas/Play", finger=-1)
+        game.step(2)
+        self.assertEqual(game.state()["scene"], "LevelSelection")
+
+    def test_a_finger_that_slides_off_does_not_press(self):
+        game = self.game
+        game.step()
+        x, y, w, h = game.obj("/Canvas/PrivacyDialog/Box/Agree")["screenRect"]
+        game.pointer("down", x + w / 2, y + h / 2)
+        game.step()
+        game.pointer("move", x + w * 3, y + h * 3)
+        game.pointer("up", x + w * 3, y + h * 3)
+        game.step()
+        self.assertNotIn("PrivacyCheck", game.prefs())
+
+
 if __name__ == "__main__":
     unittest.main()
