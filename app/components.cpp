@@ -2,6 +2,8 @@
 #include "platform/anim/animation.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio_source.h"
+#include "platform/fps/mouse_look.h"
+#include "platform/fps/rigidbody_first_person_controller.h"
 #include "platform/input/joystick.h"
 #include "platform/physics/physics_world.h"
 #include "platform/tween/tween_path.h"
@@ -23,6 +25,8 @@ void RegisterComponents(ComponentRegistry& registry) {
   registry.Add<Button>();
   registry.Add<Image>();
   registry.Add<Joystick>();
+  registry.Add<MouseLook>();
+  registry.Add<RigidbodyFirstPersonController>();
   registry.Add<RectTransform>();
   registry.Add<Text>();
   registry.Add<TweenPath>();

@@ -139,18 +139,18 @@ Json Driver::DescribeObject(GameObject& g) const {
   for (auto& c : g.children()) children.push_back(c->name());
   for (auto& c : g.components()) components.push_back(c->Type().name);
   Json reply = {{"ok", true},
-          {"path", g.path()},
-          {"name", g.name()},
-          {"active", g.activeSelf()},
-          {"activeInHierarchy", g.activeInHierarchy()},
-          {"tag", g.tag()},
-          {"layer", g.layer()},
-          {"position", Vec(t.position())},
-          {"rotation", Json::array({q.x, q.y, q.z, q.w})},
-          {"euler", Vec(t.eulerAngles())},
-          {"localScale", Vec(t.localScale)},
-          {"children", children},
-          {"components", components}};
+                {"path", g.path()},
+                {"name", g.name()},
+                {"active", g.activeSelf()},
+                {"activeInHierarchy", g.activeInHierarchy()},
+                {"tag", g.tag()},
+                {"layer", g.layer()},
+                {"position", Vec(t.position())},
+                {"rotation", Json::array({q.x, q.y, q.z, q.w})},
+                {"euler", Vec(t.eulerAngles())},
+                {"localScale", Vec(t.localScale)},
+                {"children", children},
+                {"components", components}};
   // UI objects also say where they are on the screen, so a test or a bot
   // can tap them with `pointer` as a player would.
   if (auto* router = app_.engine().Service<PointerRouter>()) {

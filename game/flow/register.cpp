@@ -2,6 +2,7 @@
 #include "game/flow/game_manager.h"
 #include "game/flow/level_selection.h"
 #include "game/flow/main_menu.h"
+#include "game/flow/my_script.h"
 #include "platform/scene/registry.h"
 
 namespace morva {
@@ -12,6 +13,7 @@ void RegisterFlowComponents(ComponentRegistry& registry) {
   registry.Add<MainMenu>();
   registry.Add<LevelSelection>();
   registry.Add<FixedTouchField>();
+  registry.Add<MyScript>();
 }
 
 }  // namespace morva

@@ -105,8 +105,9 @@ void Animation::Advance(float dt, uint64_t frame) {
   };
   // Switching an object on or off runs its hooks, which may change this
   // component's clips: such clips are sampled from a copy.
-  const bool runsHooks = std::any_of(c->curves.begin(), c->curves.end(),
-                                     [](const AnimationCurve& k) { return k.property == AnimProperty::active; });
+  const bool runsHooks = std::any_of(c->curves.begin(), c->curves.end(), [](const AnimationCurve& k) {
+    return k.property == AnimProperty::active;
+  });
   if (runsHooks) {
     const AnimationClip copy = *c;
     SampleClip(copy, at, gameObject(), onMissing);

@@ -17,7 +17,8 @@ bool IsFinite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::
 
 // A key's value for `property`, or nullopt (with a problem line) when it has
 // the wrong shape.
-std::optional<Vec3> KeyValue(const Json& j, AnimProperty property, const FieldContext& ctx, const std::string& where) {
+std::optional<Vec3> KeyValue(const Json& j, AnimProperty property, const FieldContext& ctx,
+                             const std::string& where) {
   if (property == AnimProperty::active) {
     if (j.is_boolean()) return Vec3{j.get<bool>() ? 1.0f : 0.0f, 0, 0};
     if (j.is_number()) return Vec3{j.get<double>() != 0 ? 1.0f : 0.0f, 0, 0};
@@ -66,8 +67,8 @@ Vec3 AnimationCurve::Evaluate(float time) const {
   if (time <= keys.front().time) return keys.front().value;
   if (time >= keys.back().time) return keys.back().value;
   // The first key after `time`; the one before it is at or before `time`.
-  auto next = std::upper_bound(keys.begin(), keys.end(), time,
-                               [](float t, const Keyframe& k) { return t < k.time; });
+  auto next =
+      std::upper_bound(keys.begin(), keys.end(), time, [](float t, const Keyframe& k) { return t < k.time; });
   const Keyframe& b = *next;
   const Keyframe& a = *(next - 1);
   if (stepped()) return a.value;
@@ -131,10 +132,12 @@ void SampleCurve(const AnimationCurve& curve, float time, GameObject& target) {
 Json ValueTraits<AnimationCurve>::ToJson(const AnimationCurve& curve) {
   Json keys = Json::array();
   for (const Keyframe& k : curve.keys) {
-    Json value = curve.property == AnimProperty::active ? Json(k.value.x != 0) : ValueTraits<Vec3>::ToJson(k.value);
+    Json value =
+        curve.property == AnimProperty::active ? Json(k.value.x != 0) : ValueTraits<Vec3>::ToJson(k.value);
     keys.push_back({{"time", k.time}, {"value", std::move(value)}});
   }
-  Json out = {{"target", curve.target}, {"property", std::string(AnimPropertyName(curve.property))}, {"keys", keys}};
+  Json out = {
+      {"target", curve.target}, {"property", std::string(AnimPropertyName(curve.property))}, {"keys", keys}};
   if (curve.step) out["step"] = true;
   return out;
 }
@@ -212,7 +215,8 @@ Json ValueTraits<AnimationClip>::ToJson(const AnimationClip& clip) {
 }
 
 bool ValueTraits<AnimationClip>::FromJson(const Json& j, AnimationClip& out, const FieldContext& ctx) {
-  if (!j.is_object() || !j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty()) {
+  if (!j.is_object() || !j.contains("name") || !j["name"].is_string() ||
+      j["name"].get<std::string>().empty()) {
     ctx.Problem("clip: expected an object with a \"name\", got " + j.dump().substr(0, 120));
     return false;
   }

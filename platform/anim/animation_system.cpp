@@ -37,7 +37,8 @@ void AnimationSystem::Advance() {
   const size_t animationCount = animations_.size();
   for (size_t i = 0; i < animationCount; ++i) {
     Animation* a = animations_[i].Get();
-    if (a && a->isActiveAndEnabled()) engine_.Guard(a, "animation step", [a, dt, frame] { a->Advance(dt, frame); });
+    if (a && a->isActiveAndEnabled())
+      engine_.Guard(a, "animation step", [a, dt, frame] { a->Advance(dt, frame); });
   }
   std::erase_if(animators_, [](const Ref<Animator>& r) { return !r; });
   std::erase_if(animations_, [](const Ref<Animation>& r) { return !r; });

@@ -63,8 +63,8 @@ void Animator::Enter(const AnimatorState& state) {
   }
   if (!animation->FindClip(state.clip)) {
     if (warned_.insert("clip\n" + state.clip).second)
-      Log("Animator " + gameObject().path() + ": state '" + state.name + "' names no clip of the Animation ('" +
-          state.clip + "')");
+      Log("Animator " + gameObject().path() + ": state '" + state.name +
+          "' names no clip of the Animation ('" + state.clip + "')");
     return;
   }
   animation->Play(state.clip);
@@ -91,8 +91,8 @@ void Animator::Advance() {
     const AnimatorState* target = FindState(t.to);
     if (!target) {
       if (warned_.insert("to\n" + std::to_string(i)).second)
-        Log("Animator " + gameObject().path() + ": transition " + std::to_string(i) + " leads to no state ('" +
-            t.to + "'); it is never taken");
+        Log("Animator " + gameObject().path() + ": transition " + std::to_string(i) +
+            " leads to no state ('" + t.to + "'); it is never taken");
       continue;
     }
     const AnimatorState next = *target;  // Enter runs hooks that may change the lists
@@ -115,7 +115,9 @@ bool StringMember(const Json& j, const char* key, bool required, std::string& ou
 
 }  // namespace
 
-Json ValueTraits<AnimatorState>::ToJson(const AnimatorState& s) { return {{"name", s.name}, {"clip", s.clip}}; }
+Json ValueTraits<AnimatorState>::ToJson(const AnimatorState& s) {
+  return {{"name", s.name}, {"clip", s.clip}};
+}
 
 bool ValueTraits<AnimatorState>::FromJson(const Json& j, AnimatorState& out, const FieldContext& ctx) {
   AnimatorState s;
@@ -131,7 +133,8 @@ Json ValueTraits<AnimatorTransition>::ToJson(const AnimatorTransition& t) {
   return {{"from", t.from}, {"to", t.to}, {"parameter", t.parameter}, {"value", t.value}};
 }
 
-bool ValueTraits<AnimatorTransition>::FromJson(const Json& j, AnimatorTransition& out, const FieldContext& ctx) {
+bool ValueTraits<AnimatorTransition>::FromJson(const Json& j, AnimatorTransition& out,
+                                               const FieldContext& ctx) {
   AnimatorTransition t;
   bool ok = j.is_object() && StringMember(j, "from", true, t.from) && StringMember(j, "to", true, t.to) &&
             StringMember(j, "parameter", true, t.parameter);
@@ -143,7 +146,8 @@ bool ValueTraits<AnimatorTransition>::FromJson(const Json& j, AnimatorTransition
     }
   }
   if (!ok) {
-    ctx.Problem("transition: expected {\"from\", \"to\", \"parameter\", \"value\": true/false}, got " + j.dump());
+    ctx.Problem("transition: expected {\"from\", \"to\", \"parameter\", \"value\": true/false}, got " +
+                j.dump());
     return false;
   }
   out = std::move(t);
@@ -176,7 +180,9 @@ bool ListFromJson(const Json& j, std::vector<T>& out, const FieldContext& ctx) {
 
 }  // namespace
 
-Json ValueTraits<std::vector<AnimatorState>>::ToJson(const std::vector<AnimatorState>& v) { return ListToJson(v); }
+Json ValueTraits<std::vector<AnimatorState>>::ToJson(const std::vector<AnimatorState>& v) {
+  return ListToJson(v);
+}
 bool ValueTraits<std::vector<AnimatorState>>::FromJson(const Json& j, std::vector<AnimatorState>& out,
                                                        const FieldContext& ctx) {
   return ListFromJson(j, out, ctx);
@@ -184,7 +190,8 @@ bool ValueTraits<std::vector<AnimatorState>>::FromJson(const Json& j, std::vecto
 Json ValueTraits<std::vector<AnimatorTransition>>::ToJson(const std::vector<AnimatorTransition>& v) {
   return ListToJson(v);
 }
-bool ValueTraits<std::vector<AnimatorTransition>>::FromJson(const Json& j, std::vector<AnimatorTransition>& out,
+bool ValueTraits<std::vector<AnimatorTransition>>::FromJson(const Json& j,
+                                                            std::vector<AnimatorTransition>& out,
                                                             const FieldContext& ctx) {
   return ListFromJson(j, out, ctx);
 }

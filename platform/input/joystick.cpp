@@ -38,7 +38,8 @@ Vec2 Joystick::Direction() const {
     at = input->mousePosition();
   } else {
     const auto& touches = input->touches();
-    auto it = std::find_if(touches.begin(), touches.end(), [&](const Touch& t) { return t.fingerId == pointer_; });
+    auto it =
+        std::find_if(touches.begin(), touches.end(), [&](const Touch& t) { return t.fingerId == pointer_; });
     if (it == touches.end()) return {};
     at = it->position;
   }

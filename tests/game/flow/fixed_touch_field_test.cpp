@@ -81,7 +81,7 @@ TEST_F(FixedTouchFieldTest, AFingerIdPastTheTouchListReadsTheMouse) {
   w.Down(1, {1000, 400});  // finger 1 on the field: index 1 of two touches
   w.Frame();
   EXPECT_EQ(field->TouchDist, (Vec2{0, 0}));
-  w.Up(0, {200, 200});     // finger 0 goes; its touch is dropped the frame after
+  w.Up(0, {200, 200});  // finger 0 goes; its touch is dropped the frame after
   w.Frame();
   w.Move(-1, {1000, 420});  // the mouse is what is read now
   w.Frame();

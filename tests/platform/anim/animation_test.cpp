@@ -17,7 +17,8 @@
 namespace morva::anim_test {
 namespace {
 
-AnimationCurve Curve(std::string target, AnimProperty property, std::vector<Keyframe> keys, bool step = false) {
+AnimationCurve Curve(std::string target, AnimProperty property, std::vector<Keyframe> keys,
+                     bool step = false) {
   AnimationCurve c;
   c.target = std::move(target);
   c.property = property;
@@ -84,7 +85,8 @@ using AnimSceneData = AnimTest;
 // ---- Sampling -----------------------------------------------------------------
 
 TEST(AnimSampling, CurvesReadKeysAndLerpBetweenThem) {
-  const AnimationCurve linear = Curve("", AnimProperty::localScale, {{0.5f, {1, 1, 1}}, {1.5f, {3, 1, -1}}, {2, {3, 5, -1}}});
+  const AnimationCurve linear =
+      Curve("", AnimProperty::localScale, {{0.5f, {1, 1, 1}}, {1.5f, {3, 1, -1}}, {2, {3, 5, -1}}});
   const AnimationCurve stepped = Curve("", AnimProperty::localPosition, linear.keys, true);
   struct Case {
     float time;
@@ -110,9 +112,9 @@ TEST(AnimSampling, WrapModesMapElapsedTimeToClipTime) {
     float clipTime;
     bool finished;
   } cases[] = {
-      {WrapMode::once, 0.5, 0.5f, false},   {WrapMode::once, 2.0, 2.0f, true},
-      {WrapMode::once, 7.0, 2.0f, true},    {WrapMode::loop, 0.5, 0.5f, false},
-      {WrapMode::loop, 2.5, 0.5f, false},   {WrapMode::loop, 4.25, 0.25f, false},
+      {WrapMode::once, 0.5, 0.5f, false},     {WrapMode::once, 2.0, 2.0f, true},
+      {WrapMode::once, 7.0, 2.0f, true},      {WrapMode::loop, 0.5, 0.5f, false},
+      {WrapMode::loop, 2.5, 0.5f, false},     {WrapMode::loop, 4.25, 0.25f, false},
       {WrapMode::pingPong, 0.5, 0.5f, false}, {WrapMode::pingPong, 2.0, 2.0f, false},
       {WrapMode::pingPong, 2.5, 1.5f, false}, {WrapMode::pingPong, 4.5, 0.5f, false},
   };
@@ -122,7 +124,8 @@ TEST(AnimSampling, WrapModesMapElapsedTimeToClipTime) {
     EXPECT_EQ(clip.Finished(c.elapsed), c.finished) << WrapModeName(c.wrap) << " at " << c.elapsed;
   }
   // Without a length, the last key ends the clip.
-  AnimationClip keyed = Clip("K", 0, WrapMode::once, {Curve("", AnimProperty::localScale, {{0, {}}, {0.75f, {}}})});
+  AnimationClip keyed =
+      Clip("K", 0, WrapMode::once, {Curve("", AnimProperty::localScale, {{0, {}}, {0.75f, {}}})});
   EXPECT_FLOAT_EQ(keyed.Duration(), 0.75f);
 }
 
@@ -155,8 +158,9 @@ TEST_F(AnimCurves, EachPropertyIsWrittenOnItsTarget) {
 
 TEST_F(AnimCurves, DoorClipSwingsItsLeafAQuarterTurnInOneSecond) {
   Animation* anim = NewAnimation(
-      "Room1Door", {Clip("R1_Left", 1, WrapMode::once,
-                         {Curve("Leaf", AnimProperty::localEulerAngles, {{0, {0, 0, 0}}, {1, {0, 90, 0}}})})});
+      "Room1Door",
+      {Clip("R1_Left", 1, WrapMode::once,
+            {Curve("Leaf", AnimProperty::localEulerAngles, {{0, {0, 0, 0}}, {1, {0, 90, 0}}})})});
   GameObject* leaf = engine.CreateObject("Leaf", &anim->gameObject());
   leaf->transform().localPosition = {0.5f, 0, 0};
   ASSERT_TRUE(anim->Play("R1_Left"));

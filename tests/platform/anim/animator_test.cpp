@@ -82,8 +82,8 @@ TEST_F(AnimatorStates, SetBoolSwitchesBackAndForth) {
     const char* clip;
     float x;
   } cases[] = {
-      {"isWalking", true, "Walk", "MorvaWalk", 2},  {"isWalking", false, "Idle", "MorvaIdle", 1},
-      {"isWalking", true, "Walk", "MorvaWalk", 2},  {"isAttacking", true, "Attack", "MorvaAttack", 3},
+      {"isWalking", true, "Walk", "MorvaWalk", 2},    {"isWalking", false, "Idle", "MorvaIdle", 1},
+      {"isWalking", true, "Walk", "MorvaWalk", 2},    {"isAttacking", true, "Attack", "MorvaAttack", 3},
       {"isAttacking", false, "Walk", "MorvaWalk", 2}, {"isWalking", false, "Idle", "MorvaIdle", 1},
   };
   for (const Case& c : cases) {
@@ -207,7 +207,9 @@ TEST(AnimatorScene, StatesAndTransitionsLoadFromSceneFiles) {
   EXPECT_EQ(Animator::StaticType().FindMethod("currentState")->call(*animator, Json::array(), ctx), "Walk");
   EXPECT_FLOAT_EQ(animator->transform().localPosition.x, 2);
   auto* animation = animator->GetComponent<Animation>();
-  EXPECT_EQ(Animation::StaticType().FindMethod("IsPlaying")->call(*animation, Json::array({"MorvaWalk"}), ctx), true);
+  EXPECT_EQ(
+      Animation::StaticType().FindMethod("IsPlaying")->call(*animation, Json::array({"MorvaWalk"}), ctx),
+      true);
   EXPECT_EQ(Animation::StaticType().FindMethod("Play")->call(*animation, Json::array({"Nope"}), ctx), false);
 }
 

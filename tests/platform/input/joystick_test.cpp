@@ -42,10 +42,11 @@ TEST_F(JoystickTest, TheHoldingPointersOffsetOverTheRadiusClampedToTheUnitCircle
     w.Down(id, {200, 200});
     w.Frame();
     ASSERT_TRUE(stick->held());
-    for (Case c : {Case{"centre", {200, 200}, {0, 0}}, Case{"half right", {250, 200}, {0.5f, 0}},
-                   Case{"rim, down", {200, 100}, {0, -1}}, Case{"rim, left", {100, 200}, {-1, 0}},
-                   Case{"beyond the rim, up", {200, 700}, {0, 1}},
-                   Case{"beyond, diagonal", {500, 500}, {d, d}}, Case{"inside, diagonal", {230, 160}, {0.3f, -0.4f}}}) {
+    for (Case c :
+         {Case{"centre", {200, 200}, {0, 0}}, Case{"half right", {250, 200}, {0.5f, 0}},
+          Case{"rim, down", {200, 100}, {0, -1}}, Case{"rim, left", {100, 200}, {-1, 0}},
+          Case{"beyond the rim, up", {200, 700}, {0, 1}}, Case{"beyond, diagonal", {500, 500}, {d, d}},
+          Case{"inside, diagonal", {230, 160}, {0.3f, -0.4f}}}) {
       SCOPED_TRACE(c.what);
       w.Move(id, c.at);
       w.Frame();
@@ -68,8 +69,8 @@ TEST_F(JoystickTest, IsZeroUntilPressedAndIgnoresOtherPointers) {
   w.Frame();
   ExpectVec(stick->Direction(), {0, 0});
 
-  w.Down(0, {250, 200});   // finger 0 holds it
-  w.Down(1, {150, 200});   // a second finger on it is ignored
+  w.Down(0, {250, 200});  // finger 0 holds it
+  w.Down(1, {150, 200});  // a second finger on it is ignored
   w.Frame();
   EXPECT_EQ(stick->holdingPointer(), 0);
   ExpectVec(stick->Direction(), {0.5f, 0});

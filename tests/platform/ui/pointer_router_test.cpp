@@ -144,13 +144,13 @@ TEST_F(PointerRouterTest, ADownOnAPlainChildReachesTheNearestHandlerAbove) {
 TEST_F(PointerRouterTest, UpGoesToWhatReceivedThatPointersDown) {
   Probed("Left", {0, 0, 400, 400});
   Probed("Right", {1000, 0, 400, 400});
-  w.Down(0, {100, 100});    // finger 0 on Left
-  w.Down(-1, {600, 100});   // mouse on Right
+  w.Down(0, {100, 100});   // finger 0 on Left
+  w.Down(-1, {600, 100});  // mouse on Right
   w.Frame();
   w.Move(0, {600, 150});
-  w.Up(0, {600, 150});      // lifted over Right
-  w.Up(-1, {1500, 900});    // released over nothing
-  w.Up(5, {100, 100});      // never pressed: no one hears it
+  w.Up(0, {600, 150});    // lifted over Right
+  w.Up(-1, {1500, 900});  // released over nothing
+  w.Up(5, {100, 100});    // never pressed: no one hears it
   w.Frame();
   EXPECT_EQ(events, (std::vector<std::string>{"Left down 0 (100,100)", "Right down -1 (600,100)",
                                               "Left up 0 (600,150)", "Right up -1 (1500,900)"}));
@@ -170,7 +170,8 @@ TEST_F(PointerRouterTest, UpStillReachesADeactivatedPressedObjectButNotADestroye
   w.Up(0, {100, 100});
   w.Up(1, {600, 100});
   w.Frame();
-  EXPECT_EQ(events, (std::vector<std::string>{"A down 0 (100,100)", "B down 1 (600,100)", "A up 0 (100,100)"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"A down 0 (100,100)", "B down 1 (600,100)", "A up 0 (100,100)"}));
 }
 
 TEST_F(PointerRouterTest, InstallNeedsInputAndIsIdempotent) {
