@@ -1,5 +1,7 @@
 #include "game/world/anim_bar.h"
+#include "game/world/enemy.h"
 #include "game/world/itwana.h"
+#include "game/world/ray_cast.h"
 #include "platform/scene/registry.h"
 
 namespace morva {
@@ -8,6 +10,8 @@ namespace morva {
 void RegisterWorldComponents(ComponentRegistry& registry) {
   registry.Add<itwana>();
   registry.Add<ANimBAr>();
+  registry.Add<Enemy>();
+  registry.Add<RayCast>();
 }
 
 }  // namespace morva
