@@ -6,6 +6,7 @@
 #include "platform/fps/rigidbody_first_person_controller.h"
 #include "platform/input/joystick.h"
 #include "platform/physics/physics_world.h"
+#include "platform/render/view_components.h"
 #include "platform/tween/tween_path.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
@@ -23,8 +24,12 @@ void RegisterComponents(ComponentRegistry& registry) {
   registry.Add<Animator>();
   registry.Add<AudioSource>();
   registry.Add<Button>();
+  registry.Add<Camera>();
+  registry.Add<Environment>();
   registry.Add<Image>();
   registry.Add<Joystick>();
+  registry.Add<Light>();
+  registry.Add<MeshRenderer>();
   registry.Add<MouseLook>();
   registry.Add<RigidbodyFirstPersonController>();
   registry.Add<RectTransform>();

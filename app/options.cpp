@@ -9,10 +9,10 @@ namespace morva {
 ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CLI::App app{"Morva: a first-person hospital horror escape game.", "morva"};
   AppOptions o;
-  std::string dataDir, config, sim, assets;
+  std::string dataDir, config, sim, assets, screenshots;
   long frames = -1;
   app.add_flag("--headless", o.headless, "Run without a window");
-  app.add_flag("--driver", o.driver, "With --headless: answer JSON commands on standard input, one per line");
+  app.add_flag("--driver", o.driver, "Answer JSON commands on standard input, one per line");
   app.add_option("--data-dir", dataDir, "Folder for preferences, caches and player.log");
   app.add_option("--config", config, "Deployment settings file (JSON)")->check(CLI::ExistingFile);
   app.add_option("--sim", sim, "Simulator settings file (JSON)")->check(CLI::ExistingFile);
@@ -40,6 +40,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
           },
           "FRAMES"));
   app.add_flag("--offline", o.offline, "Start with the network reported unreachable");
+  app.add_option("--autoplay", o.autoplay,
+                 "Let the bot play: win (all four levels, the default) or lose (walk into Morva)")
+      ->expected(0, 1)
+      ->default_str("win")
+      ->check(CLI::IsMember({"win", "lose"}));
+  app.add_option("--screenshot-dir", screenshots, "Folder the screenshot command writes PNG files to");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   if (!reversed.empty()) reversed.pop_back();  // the program name
@@ -54,15 +60,16 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     result.message = std::string("morva: ") + e.what() + "\nRun with --help for more information.";
     return result;
   }
-  if (o.driver && !o.headless) {
+  if (o.driver && !o.autoplay.empty()) {
     result.exitCode = 2;
-    result.message = "morva: --driver needs --headless";
+    result.message = "morva: --driver and --autoplay cannot be used together";
     return result;
   }
   o.dataDir = dataDir;
   o.configFile = config;
   o.simFile = sim;
   o.assetsDir = assets;
+  o.screenshotDir = screenshots;
   if (frames >= 0) o.frames = frames;
   result.options = o;
   return result;

@@ -18,6 +18,10 @@ struct AppOptions {
   std::filesystem::path assetsDir;   // empty: the assets the build was made from
   uint64_t seed = 0x6d6f727661ull;
   std::optional<long> frames;  // headless: run this many frames, then quit
+  // The bot plays instead of a person: "win" plays all four levels through
+  // the menus, "lose" walks into Morva on level 1. Empty: no bot.
+  std::string autoplay;
+  std::filesystem::path screenshotDir;  // empty: build/screenshots next to the assets' checkout
 };
 
 struct ParsedCommandLine {
