@@ -4,9 +4,11 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
+#include "app/autoplay.h"
 #include "app/sdk_glue.h"
 #include "platform/anim/animation_system.h"
 #include "platform/audio/audio_system.h"
@@ -72,7 +74,9 @@ std::vector<std::string> IndexedLogSink::Since(size_t since) const {
 
 GameApp::GameApp(AppOptions options, bool manualClock) : options_(std::move(options)) {
   Engine::Options eo;
-  if (manualClock) {
+  // The bot plays on a manual clock too: as fast as the machine goes, and
+  // the same way every time.
+  if (manualClock || !options_.autoplay.empty()) {
     auto clock = std::make_unique<ManualClock>();
     manualClock_ = clock.get();
     eo.clock = std::move(clock);
@@ -184,9 +188,12 @@ void GameApp::Start() {
     engine_->log().Write(std::string("The first scene '") + kFirstScene + "' could not be loaded");
 }
 
+bool GameApp::StopRequested() { return gStopRequested.load(); }
+
 int GameApp::RunHeadless() {
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
+  if (!options_.autoplay.empty()) return RunAutoplay(*this, std::cout);
   Start();
   using clock = std::chrono::steady_clock;
   const auto period = std::chrono::microseconds(16667);

@@ -52,6 +52,8 @@ class GameApp {
   // Headless play at 60 frames a second on the steady clock, until quit,
   // a signal, or `options.frames` frames.
   int RunHeadless();
+  // True once SIGINT or SIGTERM arrived during RunHeadless.
+  static bool StopRequested();
 
   Engine& engine() { return *engine_; }
   Device& device() { return *device_; }

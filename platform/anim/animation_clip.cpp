@@ -5,12 +5,14 @@
 #include <cmath>
 #include <set>
 
+#include "platform/ui/graphic.h"
+
 namespace morva {
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kPropertyNames = {"localPosition", "localEulerAngles", "localScale",
-                                                            "active"};
+constexpr std::array<std::string_view, 5> kPropertyNames = {"localPosition", "localEulerAngles", "localScale",
+                                                            "active", "fillAmount"};
 constexpr std::array<std::string_view, 3> kWrapNames = {"once", "loop", "pingPong"};
 
 bool IsFinite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -23,6 +25,11 @@ std::optional<Vec3> KeyValue(const Json& j, AnimProperty property, const FieldCo
     if (j.is_boolean()) return Vec3{j.get<bool>() ? 1.0f : 0.0f, 0, 0};
     if (j.is_number()) return Vec3{j.get<double>() != 0 ? 1.0f : 0.0f, 0, 0};
     ctx.Problem(where + ": expected true or false, got " + j.dump());
+    return std::nullopt;
+  }
+  if (property == AnimProperty::fillAmount) {
+    if (j.is_number() && std::isfinite(j.get<double>())) return Vec3{j.get<float>(), 0, 0};
+    ctx.Problem(where + ": expected a number, got " + j.dump());
     return std::nullopt;
   }
   std::vector<std::string> problems;
@@ -124,6 +131,9 @@ void SampleCurve(const AnimationCurve& curve, float time, GameObject& target) {
       if (target.activeSelf() != on) target.SetActive(on);
       break;
     }
+    case AnimProperty::fillAmount:
+      if (Image* image = target.GetComponent<Image>()) image->fillAmount = std::clamp(v.x, 0.0f, 1.0f);
+      break;
   }
 }
 
@@ -132,8 +142,9 @@ void SampleCurve(const AnimationCurve& curve, float time, GameObject& target) {
 Json ValueTraits<AnimationCurve>::ToJson(const AnimationCurve& curve) {
   Json keys = Json::array();
   for (const Keyframe& k : curve.keys) {
-    Json value =
-        curve.property == AnimProperty::active ? Json(k.value.x != 0) : ValueTraits<Vec3>::ToJson(k.value);
+    Json value = curve.property == AnimProperty::active       ? Json(k.value.x != 0)
+                 : curve.property == AnimProperty::fillAmount ? Json(k.value.x)
+                                                              : ValueTraits<Vec3>::ToJson(k.value);
     keys.push_back({{"time", k.time}, {"value", std::move(value)}});
   }
   Json out = {
@@ -161,7 +172,7 @@ bool ValueTraits<AnimationCurve>::FromJson(const Json& j, AnimationCurve& out, c
   if (prop != j.end() && prop->is_string()) property = AnimPropertyFromName(prop->get<std::string>());
   if (!property) {
     ctx.Problem(label + ": unknown property " + (prop == j.end() ? std::string("(none)") : prop->dump()) +
-                " (localPosition, localEulerAngles, localScale or active)");
+                " (localPosition, localEulerAngles, localScale, active or fillAmount)");
     return false;
   }
   curve.property = *property;

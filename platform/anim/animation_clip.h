@@ -9,6 +9,8 @@
 //                     quarter, 0 -> 360 a full turn), written as a rotation
 //   localScale        Vec3, linear between keys
 //   active            on/off; always stepped (a key holds until the next)
+//   fillAmount        a number, linear between keys, written (clamped to
+//                     0..1) to the target's UI Image: bars that run down
 // A curve with `step` set holds each key's value until the next key for any
 // property. Before its first key a curve reads its first value, after its
 // last key its last value. Only properties that have a curve are written.
@@ -47,7 +49,7 @@ namespace morva {
 
 class GameObject;
 
-enum class AnimProperty { localPosition, localEulerAngles, localScale, active };
+enum class AnimProperty { localPosition, localEulerAngles, localScale, active, fillAmount };
 enum class WrapMode { once, loop, pingPong };
 
 std::string_view AnimPropertyName(AnimProperty p);

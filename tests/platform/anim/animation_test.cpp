@@ -13,6 +13,7 @@
 #include "platform/core/engine.h"
 #include "platform/scene/registry.h"
 #include "platform/scene/scene_file.h"
+#include "platform/ui/graphic.h"
 
 namespace morva::anim_test {
 namespace {
@@ -171,6 +172,23 @@ TEST_F(AnimCurves, DoorClipSwingsItsLeafAQuarterTurnInOneSecond) {
   }
   ExpectNear(leaf->transform().localPosition, {0.5f, 0, 0}, "the hinge does not move");
   EXPECT_FALSE(anim->IsPlaying("R1_Left"));
+}
+
+// A countdown bar: the fill runs down to exactly 0 and stays there; an
+// object without an Image is left alone.
+TEST_F(AnimCurves, FillAmountRunsABarDownToExactlyZero) {
+  Animation* anim = NewAnimation(
+      "Bar", {Clip("Drain", 2, WrapMode::once,
+                   {Curve("", AnimProperty::fillAmount, {{0, {1, 0, 0}}, {2, {0, 0, 0}}}),
+                    Curve("Plain", AnimProperty::fillAmount, {{0, {1, 0, 0}}, {2, {0, 0, 0}}})})});
+  auto* image = anim->gameObject().AddComponent<Image>();
+  engine.CreateObject("Plain", &anim->gameObject());
+  ASSERT_TRUE(anim->Play("Drain"));
+  engine.Step(0.5);
+  EXPECT_FLOAT_EQ(image->fillAmount, 0.75f);
+  Run(1.75);
+  EXPECT_EQ(image->fillAmount, 0.0f) << "the last key is written exactly";
+  EXPECT_FALSE(anim->isPlaying());
 }
 
 TEST_F(AnimCurves, LoopAndPingPongKeepPlaying) {

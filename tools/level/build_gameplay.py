@@ -1,0 +1,697 @@
+#!/usr/bin/env python3
+"""Builds the "GamePlay" scene: the hospital from its floor plan, the four
+levels placed in it, the player and Morva, merged with the hand-made UI.
+
+    tools/level/build_gameplay.py            writes assets/scenes/GamePlay.json
+    tools/level/build_gameplay.py --check    exit 1 if that file is not what the tool writes
+
+Inputs, next to this file:
+    hospital.plan     the floor plan (walls, floors, doors), one character per metre
+    gameplay_ui.json  the ad and rating controllers and the canvas (dialogs, controls)
+
+Coordinates are metres: x east from the plan's left edge, z north from its
+bottom edge, y up from the floor. A yaw of 0 faces north (+z), 90 east.
+
+Each double door is two leaves hinged at the outer edges of its opening.
+A leaf is one object carrying its tag (the door's name), a box collider, a
+mesh and an Animation with its opening clip, which swings it a quarter turn
+away from the corridor (or from the lobby, for the exit) in one second.
+"""
+
+import argparse
+import json
+import math
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+SCENE = os.path.join(ROOT, "assets", "scenes", "GamePlay.json")
+
+WALL_HEIGHT = 3.0
+DOOR_HEIGHT = 2.2
+UI_LAYER = 5
+IGNORE_RAYCAST = 2
+
+# Door letter -> (tag, ray-cast field, clip on the left leaf, clip on the
+# right leaf, which leaf is element 0 of the field's array).
+DOORS = {
+    "a": ("Room1", "Room1Door", "R1_Left", "R1_Right", "left"),
+    "b": ("Room2", "Room2Door", "LeftDoorAnim", "RightDoorAnim", "right"),
+    "c": ("Room3", "Room3Door", "R3_Left", "R3_Right", "left"),
+    "d": ("Room4", "Room4Door", "R4_Left", "R4_Right", "left"),
+    "1": ("Ward1", "WardDoor1", "Ward1_Left", "Ward1_Right", "right"),
+    "2": ("Ward2", "WardDoor2", "Ward2_Left", "Ward2_Right", "left"),
+    "3": ("Ward3", "WardDoor3", "Ward3_Left", "Ward3_Right", "left"),
+    "4": ("Ward4", "WardDoor4", "Ward4_Left", "Ward4_Right", "right"),
+    "5": ("Ward5", "WardDoor5", "Ward5_Left", "Ward5_Right", "left"),
+    "X": ("Exit1", "ExitDoor1", "Exit1_Left", "Exit1_Right", "left"),
+}
+
+WALL_COLOR = [0.62, 0.66, 0.6, 1]
+FLOOR_COLOR = [0.55, 0.57, 0.55, 1]
+DOOR_COLOR = [0.42, 0.5, 0.47, 1]
+EXIT_DOOR_COLOR = [0.5, 0.22, 0.18, 1]
+
+
+# ---- the floor plan ------------------------------------------------------------
+
+
+def read_plan(path):
+    """The plan's rows; lines starting with "# " are comments."""
+    rows = []
+    with open(path) as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if not line.startswith("# "):
+                rows.append(line)
+    while rows and not rows[-1].strip():
+        rows.pop()
+    width = max(len(r) for r in rows)
+    return [r.ljust(width) for r in rows]
+
+
+class Plan:
+    def __init__(self, rows):
+        self.rows = rows
+        self.height = len(rows)
+        self.width = len(rows[0])
+
+    def cell(self, col, row):
+        if 0 <= row < self.height and 0 <= col < self.width:
+            return self.rows[row][col]
+        return " "
+
+    def z_of(self, row):
+        """The southern edge of a row, in metres."""
+        return self.height - 1 - row
+
+    def runs(self, accept):
+        """Horizontal runs of accepted cells, merged down into rectangles of
+        equal runs: (col0, col1, row0, row1), inclusive."""
+        row_runs = []
+        for row in range(self.height):
+            col = 0
+            while col < self.width:
+                if accept(self.cell(col, row)):
+                    start = col
+                    while col + 1 < self.width and accept(self.cell(col + 1, row)):
+                        col += 1
+                    row_runs.append((start, col, row))
+                col += 1
+        rects = []
+        open_rects = {}
+        for start, end, row in row_runs:
+            key = (start, end)
+            if key in open_rects and open_rects[key][3] == row - 1:
+                r = open_rects[key]
+                open_rects[key] = (r[0], r[1], r[2], row)
+            else:
+                if key in open_rects:
+                    rects.append(open_rects[key])
+                open_rects[key] = (start, end, row, row)
+        rects.extend(open_rects.values())
+        return sorted(rects, key=lambda r: (r[2], r[0]))
+
+    def doors(self):
+        """Each door letter's opening: (letter, x0, x1, z0, z1, axis), where
+        axis is "x" when the opening runs east-west."""
+        found = {}
+        for row in range(self.height):
+            for col in range(self.width):
+                ch = self.cell(col, row)
+                if ch in DOORS:
+                    found.setdefault(ch, []).append((col, row))
+        out = []
+        for letter in sorted(found, key=lambda k: list(DOORS).index(k)):
+            cells = found[letter]
+            cols = sorted({c for c, _ in cells})
+            rows = sorted({r for _, r in cells})
+            if len(cells) != 2 or (len(cols) != 2 and len(rows) != 2):
+                raise SystemExit("door %s: expected two squares side by side, got %s" % (letter, cells))
+            x0, x1 = cols[0], cols[-1] + 1
+            z0, z1 = self.z_of(rows[-1]), self.z_of(rows[0]) + 1
+            out.append((letter, x0, x1, z0, z1, "x" if len(cols) == 2 else "z"))
+        return out
+
+
+# ---- scene objects -------------------------------------------------------------
+
+
+def r3(v):
+    return [round(float(a), 4) for a in v]
+
+
+def obj(name, position=None, euler=None, scale=None, tag=None, layer=None, active=True,
+        components=None, children=None):
+    o = {"name": name}
+    if tag:
+        o["tag"] = tag
+    if layer is not None:
+        o["layer"] = layer
+    if not active:
+        o["active"] = False
+    if position is not None:
+        o["position"] = r3(position)
+    if euler is not None and any(euler):
+        o["euler"] = r3(euler)
+    if scale is not None:
+        o["scale"] = r3(scale)
+    if components:
+        o["components"] = components
+    if children:
+        o["children"] = children
+    return o
+
+
+def comp(type_name, **fields):
+    c = {"type": type_name}
+    if fields:
+        c["fields"] = fields
+    return c
+
+
+def mesh(size, color, material="plain", shape="box", offset=(0, 0, 0), tiling=0):
+    fields = {"shape": shape, "size": r3(size), "color": color, "material": material}
+    if any(offset):
+        fields["offset"] = r3(offset)
+    if tiling:
+        fields["tiling"] = tiling
+    return comp("MeshRenderer", **fields)
+
+
+def box_collider(size, center=(0, 0, 0), trigger=False):
+    fields = {"size": r3(size)}
+    if any(center):
+        fields["center"] = r3(center)
+    if trigger:
+        fields["isTrigger"] = True
+    return comp("BoxCollider", **fields)
+
+
+def solid(name, center, size, color, material="plain", tag=None, euler=None):
+    """A box that is seen and collided with, its origin at its centre."""
+    return obj(name, position=center, euler=euler, tag=tag,
+               components=[box_collider(size), mesh(size, color, material)])
+
+
+def audio(name, clip, volume=1.0, loop=False, play_on_awake=False):
+    fields = {"clip": clip, "volume": volume}
+    if loop:
+        fields["loop"] = True
+    if play_on_awake:
+        fields["playOnAwake"] = True
+    return obj(name, components=[comp("AudioSource", **fields)])
+
+
+# ---- the building --------------------------------------------------------------
+
+
+def building(plan):
+    children = []
+    walls = plan.runs(lambda ch: ch == "#")
+    wall_objs = []
+    for i, (c0, c1, r0, r1) in enumerate(walls):
+        x0, x1 = c0, c1 + 1
+        z0, z1 = plan.z_of(r1), plan.z_of(r0) + 1
+        size = (x1 - x0, WALL_HEIGHT, z1 - z0)
+        center = ((x0 + x1) / 2, WALL_HEIGHT / 2, (z0 + z1) / 2)
+        wall_objs.append(obj("Wall%02d" % i, position=center,
+                             components=[box_collider(size), mesh(size, WALL_COLOR, "wall", tiling=1)]))
+    children.append(obj("Walls", children=wall_objs))
+
+    floors = plan.runs(lambda ch: ch != "#" and ch != " ")
+    floor_objs = []
+    ceiling_objs = []
+    for i, (c0, c1, r0, r1) in enumerate(floors):
+        x0, x1 = c0, c1 + 1
+        z0, z1 = plan.z_of(r1), plan.z_of(r0) + 1
+        cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
+        size = (x1 - x0, 0.2, z1 - z0)
+        floor_objs.append(obj("Floor%02d" % i, position=(cx, -0.1, cz),
+                              components=[box_collider(size), mesh(size, FLOOR_COLOR, "floor", tiling=1)]))
+        ceiling_objs.append(obj("Ceiling%02d" % i, position=(cx, WALL_HEIGHT + 0.1, cz),
+                                components=[mesh(size, [0.5, 0.52, 0.5, 1], "ceiling", tiling=1)]))
+    children.append(obj("Floors", children=floor_objs))
+    children.append(obj("Ceilings", children=ceiling_objs))
+
+    door_objs = []
+    for letter, x0, x1, z0, z1, axis in plan.doors():
+        door_objs.append(double_door(letter, x0, x1, z0, z1, axis))
+    children.append(obj("Doors", children=door_objs))
+    return obj("Hospital", children=children)
+
+
+def double_door(letter, x0, x1, z0, z1, axis):
+    tag, _, left_clip, right_clip, _ = DOORS[letter]
+    if axis != "x":
+        raise SystemExit("door %s: only doors in east-west walls are supported" % letter)
+    zc = (z0 + z1) / 2
+    width = (x1 - x0) / 2
+    # Doors swing into the corridor, away from a player who opens them from
+    # inside a room or ward (wards lie north of the corridor, rooms south);
+    # the exit swings out of the lobby, southwards.
+    south = letter in "12345X"
+    swing = 90 if south else -90  # yaw of the left leaf; the right leaf turns the other way
+    color = EXIT_DOOR_COLOR if letter == "X" else DOOR_COLOR
+    leaf_size = (width - 0.01, DOOR_HEIGHT, 0.08)
+
+    def leaf(name, hinge_x, direction, clip, yaw):
+        # The leaf's origin is its hinge; the panel reaches `direction` (+1
+        # east, -1 west) from it.
+        offset = (direction * width / 2, DOOR_HEIGHT / 2, 0)
+        anim = comp("Animation", playAutomatically=False, clips=[{
+            "name": clip, "length": 1, "wrap": "once",
+            "curves": [{"property": "localEulerAngles",
+                        "keys": [{"time": 0, "value": [0, 0, 0]}, {"time": 1, "value": [0, yaw, 0]}]}]}])
+        return obj(name, position=(hinge_x, 0, 0), tag=tag, components=[
+            box_collider(leaf_size, center=offset),
+            mesh(leaf_size, color, "door", offset=offset),
+            anim])
+
+    lintel_size = (x1 - x0, WALL_HEIGHT - DOOR_HEIGHT, 1.0)
+    lintel = obj("Lintel", position=((x1 - x0) / 2, (WALL_HEIGHT + DOOR_HEIGHT) / 2, 0),
+                 components=[box_collider(lintel_size), mesh(lintel_size, WALL_COLOR, "wall")])
+    return obj("Door" + tag, position=(x0, 0, zc), children=[
+        lintel,
+        leaf("Left", 0, 1, left_clip, swing),
+        leaf("Right", x1 - x0, -1, right_clip, -swing),
+    ])
+
+
+def door_paths(plan):
+    """The ray caster's door fields: element 0 and 1 of each leaf array."""
+    fields = {}
+    for letter, *_ in plan.doors():
+        tag, field, _, _, first = DOORS[letter]
+        left = "/World/Hospital/Doors/Door%s/Left" % tag
+        right = "/World/Hospital/Doors/Door%s/Right" % tag
+        fields[field] = [left, right] if first == "left" else [right, left]
+    return fields
+
+
+# ---- furniture -----------------------------------------------------------------
+
+
+def bed(name, x, z, yaw=0, tag=None):
+    """A hospital bed 1 m wide and 2.1 m long (along its yaw), with a tall
+    head end and an IV stand, so a player standing beside it can look at it."""
+    size = (1.0, 1.1, 2.1)
+    return obj(name, position=(x, 0, z), euler=(0, yaw, 0), tag=tag, components=[
+        box_collider(size, center=(0, 0.55, 0)),
+        mesh((0.96, 0.35, 2.0), [0.85, 0.87, 0.88, 1], "bed", offset=(0, 0.55, 0)),
+        mesh((1.0, 0.45, 2.1), [0.55, 0.58, 0.6, 1], "metal", offset=(0, 0.22, 0)),
+        mesh((1.0, 1.1, 0.08), [0.6, 0.62, 0.64, 1], "metal", offset=(0, 0.55, 1.02)),
+        mesh((0.05, 1.8, 0.05), [0.7, 0.72, 0.74, 1], "metal", shape="cylinder", offset=(0.6, 0.9, 0.9)),
+    ])
+
+
+def room_table(x, z, yaw=0):
+    """The trolley of instruments that tips over ("RoomThngs"): it rolls
+    half a metre, leans and crashes onto its side."""
+    clip = {"name": "RoomThngs", "length": 0.9, "wrap": "once", "curves": [
+        {"property": "localEulerAngles", "keys": [
+            {"time": 0, "value": [0, yaw, 0]}, {"time": 0.5, "value": [0, yaw, 25]},
+            {"time": 0.9, "value": [0, yaw, 88]}]},
+        {"property": "localPosition", "keys": [
+            {"time": 0, "value": r3((x, 0, z))}, {"time": 0.9, "value": r3((x + 0.6, 0.05, z))}]}]}
+    return obj("RoomTable", position=(x, 0, z), euler=(0, yaw, 0), tag="RoomThings", components=[
+        box_collider((0.7, 1.2, 1.2), center=(0, 0.6, 0)),
+        mesh((0.7, 0.06, 1.2), [0.7, 0.72, 0.75, 1], "metal", offset=(0, 0.9, 0)),
+        mesh((0.6, 0.5, 0.4), [0.15, 0.17, 0.2, 1], "metal", offset=(0, 1.15, 0.2)),
+        mesh((0.66, 0.9, 1.1), [0.5, 0.52, 0.55, 1], "metal", offset=(0, 0.45, 0)),
+        comp("Animation", playAutomatically=False, clips=[clip]),
+    ])
+
+
+def wheelchair(name, x, z, yaw=0, tag=None):
+    return obj(name, position=(x, 0, z), euler=(0, yaw, 0), tag=tag, components=[
+        box_collider((0.7, 1.2, 0.8), center=(0, 0.6, 0)),
+        mesh((0.6, 0.1, 0.6), [0.2, 0.25, 0.3, 1], "metal", offset=(0, 0.5, 0)),
+        mesh((0.6, 0.6, 0.08), [0.2, 0.25, 0.3, 1], "metal", offset=(0, 0.85, -0.3)),
+        mesh((0.7, 0.7, 0.7), [0.4, 0.42, 0.45, 1], "metal", shape="cylinder", offset=(0, 0.35, 0)),
+    ])
+
+
+def lamp(name, x, z, color=(1.0, 0.92, 0.8, 1), intensity=1.0, range_=7.0):
+    return obj(name, position=(x, WALL_HEIGHT - 0.05, z), components=[
+        mesh((0.8, 0.05, 0.3), list(color), "glow"),
+        comp("Light", kind="point", color=list(color), intensity=intensity, range=range_),
+    ])
+
+
+def furniture():
+    """What stands in the hospital whatever the level: untagged beds in the
+    wards and rooms, the instrument trolley of room 1, the lamps."""
+    things = []
+    for k in range(5):  # wards 1..5: two beds against the north wall
+        x0 = 1 + 8 * k
+        things.append(bed("Ward%dBedA" % (k + 1), x0 + 1.6, 26.6))
+        things.append(bed("Ward%dBedB" % (k + 1), x0 + 5.4, 26.6))
+    things.append(bed("Room2Bed", 12.8, 11.0))
+    things.append(bed("Room4Bed", 38.8, 11.0))
+    things.append(room_table(6.2, 13.6))
+    things.append(wheelchair("Wheelchair", 25.0, 18.6, yaw=200))
+    lamps = [lamp("LampCorridor%d" % i, x, 18.0, intensity=0.8) for i, x in enumerate((5, 13, 21, 29, 37))]
+    lamps += [lamp("LampLobby", 20.5, 10.0, color=(0.9, 0.95, 1.0, 1), intensity=0.7, range_=9),
+              lamp("LampExit", 20.0, 2.5, color=(0.3, 1.0, 0.4, 1), intensity=0.9, range_=5)]
+    lamps += [lamp("LampWard%d" % (k + 1), 4.5 + 8 * k, 24.5, intensity=0.45, range_=6) for k in range(5)]
+    lamps += [lamp("LampRoom%d" % (i + 1), x, 12.0, intensity=0.45, range_=6)
+              for i, x in enumerate((4, 11, 30, 37))]
+    exit_sign = obj("ExitSign", position=(20.0, 2.45, 4.45), components=[
+        mesh((0.9, 0.3, 0.04), [0.2, 1.0, 0.35, 1], "glow")])
+    return obj("Furniture", children=things + lamps + [exit_sign])
+
+
+# ---- Morva -----------------------------------------------------------------------
+
+
+def morva_figure(waypoint_paths):
+    """Morva: a tall pale figure that walks her waypoints (Enemy), with an
+    animator over three clips and her own voice."""
+    clips = [
+        {"name": "MorvaIdle", "length": 2, "wrap": "pingPong", "curves": [
+            {"target": "Body", "property": "localPosition",
+             "keys": [{"time": 0, "value": [0, 1.0, 0]}, {"time": 2, "value": [0, 1.04, 0]}]}]},
+        {"name": "MorvaWalk", "length": 0.8, "wrap": "pingPong", "curves": [
+            {"target": "ArmL", "property": "localEulerAngles",
+             "keys": [{"time": 0, "value": [-25, 0, 0]}, {"time": 0.8, "value": [25, 0, 0]}]},
+            {"target": "ArmR", "property": "localEulerAngles",
+             "keys": [{"time": 0, "value": [25, 0, 0]}, {"time": 0.8, "value": [-25, 0, 0]}]}]},
+        {"name": "MorvaAttack", "length": 0.35, "wrap": "pingPong", "curves": [
+            {"target": "ArmL", "property": "localEulerAngles",
+             "keys": [{"time": 0, "value": [-80, 0, 0]}, {"time": 0.35, "value": [-120, 0, 0]}]},
+            {"target": "ArmR", "property": "localEulerAngles",
+             "keys": [{"time": 0, "value": [-80, 0, 0]}, {"time": 0.35, "value": [-120, 0, 0]}]}]},
+    ]
+    animator = comp("Animator", parameters={"isIdle": True, "isWalking": False, "isAttacking": False},
+                    defaultState="Idle",
+                    states=[{"name": "Idle", "clip": "MorvaIdle"}, {"name": "Walk", "clip": "MorvaWalk"},
+                            {"name": "Attack", "clip": "MorvaAttack"}],
+                    transitions=[
+                        {"from": "*", "to": "Attack", "parameter": "isAttacking", "value": True},
+                        {"from": "*", "to": "Walk", "parameter": "isWalking", "value": True},
+                        {"from": "Walk", "to": "Idle", "parameter": "isWalking", "value": False},
+                        {"from": "Attack", "to": "Idle", "parameter": "isAttacking", "value": False}])
+    skin = [0.78, 0.76, 0.72, 1]
+    body = obj("Body", position=(0, 1.0, 0), components=[
+        mesh((0.5, 1.6, 0.5), [0.12, 0.1, 0.1, 1], "figure", shape="cylinder")])
+    head = obj("Head", position=(0, 2.05, 0.02), components=[
+        mesh((0.36, 0.44, 0.38), skin, "figure", shape="sphere"),
+        comp("Light", kind="point", color=[1.0, 0.25, 0.2, 1], intensity=0.6, range=3.5)])
+    eyes = obj("Eyes", position=(0, 2.1, 0.19), components=[mesh((0.2, 0.04, 0.02), [1, 0.2, 0.1, 1], "glow")])
+    arm_l = obj("ArmL", position=(-0.32, 1.7, 0), components=[
+        mesh((0.1, 0.9, 0.1), skin, "figure", offset=(0, -0.45, 0.05))])
+    arm_r = obj("ArmR", position=(0.32, 1.7, 0), components=[
+        mesh((0.1, 0.9, 0.1), skin, "figure", offset=(0, -0.45, 0.05))])
+    return obj("Morva", components=[
+        comp("Enemy", player="/Player", waypoint=waypoint_paths, hitSound="Hit", Enemysound="MorvaBreath",
+             soundenemy="/World/Sounds/MorvaHit", bloodimg="/Canvas/Blood"),
+        comp("Animation", playAutomatically=False, clips=clips),
+        animator,
+        comp("AudioSource", volume=0.7),
+    ], children=[body, head, eyes, arm_l, arm_r])
+
+
+def morva_placement(name, start, yaw, waypoints, active):
+    """A placement: Morva standing at `start`, and the loop of points she
+    walks, kept beside her (not under her) so they stay put."""
+    base = "/World/Morva/%s/Waypoints/" % name
+    points = [obj("W%d" % i, position=(x, 0, z)) for i, (x, z) in enumerate(waypoints)]
+    figure = morva_figure([base + p["name"] for p in points])
+    figure["position"] = r3((start[0], 0, start[1]))
+    if yaw:
+        figure["euler"] = r3((0, yaw, 0))
+    return obj(name, active=active, children=[figure, obj("Waypoints", children=points)])
+
+
+# Where Morva stands and walks: the lobby, and the room each level's scripted
+# chain sends her to. She turns slowly and counts a point as reached 5 m
+# away, so her loops are wider than their points: the lobby's diamond keeps
+# her within about x 15..26, z -1..12 (the lobby and the exit vestibule),
+# more than 7 m from every start point; the rooms' loops lead her out through
+# the outer walls, away from the way each level is escaped.
+MORVA = [
+    ("LobbyMorva", (20.5, 9.0), 90, [(20.5, 2.0), (24.5, 6.0), (20.5, 10.0), (16.5, 6.0)], True),
+    ("L1_RoomMorva", (11.0, 11.5), 180, [(11.0, 4.0), (4.0, 4.0), (4.0, -3.0), (11.0, -3.0)], False),
+    ("L2_RoomMorva", (37.0, 11.5), 180, [(37.0, 4.0), (44.0, 4.0), (44.0, -3.0), (37.0, -3.0)], False),
+    ("L3_RoomMorva", (12.5, 24.5), 0, [(12.5, 31.0), (5.0, 31.0), (5.0, 38.0), (12.5, 38.0)], False),
+    ("L4_RoomMorva", (4.0, 11.5), 180, [(4.0, 4.0), (-3.0, 4.0), (-3.0, -3.0), (4.0, -3.0)], False),
+]
+
+
+# ---- the levels ------------------------------------------------------------------
+
+# Objective texts: what the player must do, in the order they can do it.
+OBJECTIVES = [
+    "You wake up in room 1. Morva walks the lobby between you and the exit.\n"
+    "Look at your bed (or the instrument trolley) to draw her away, then open the door, "
+    "cross the lobby and get out through the exit door.",
+    "You are in ward 1. Morva guards the lobby.\n"
+    "Look at the bed by the window to lure her into room 4, then leave the ward, "
+    "follow the corridor east to the lobby and escape through the exit.",
+    "You are in ward 3. Look at the empty bed: Morva will go to ward 2 - for twenty seconds.\n"
+    "Then run: out of the ward, through the lobby and out of the exit before she comes back.",
+    "You are in room 4 and the lights are failing.\n"
+    "Look at the bed (or the wheelchair in the corridor) to send Morva to room 1, "
+    "then reach the exit before the bar runs out.",
+]
+
+COMPLETE_TRIGGER = ((20.0, 1.2, 2.0), (5.6, 2.4, 1.6))  # centre, size: the vestibule beyond the exit door
+
+
+def start_point(x, z, yaw):
+    return obj("StartPoint", position=(x, 0.9, z), euler=(0, yaw, 0))
+
+
+def complete_trigger():
+    center, size = COMPLETE_TRIGGER
+    return obj("Complete", position=center, tag="Complete", components=[box_collider(size, trigger=True)])
+
+
+def intro_camera_clip(keys):
+    """An Animation clip moving the object through (time, position, euler) keys."""
+    return {"name": "Intro", "length": keys[-1][0], "wrap": "once", "curves": [
+        {"property": "localPosition", "keys": [{"time": t, "value": r3(p)} for t, p, _ in keys]},
+        {"property": "localEulerAngles", "keys": [{"time": t, "value": r3(e)} for t, _, e in keys]}]}
+
+
+def camera(depth=1, torch=False):
+    comps = [comp("Camera", depth=depth, fieldOfView=60)]
+    if torch:
+        comps.append(comp("Light", kind="spot", color=[1.0, 0.95, 0.85, 1], intensity=1.3, range=11,
+                          spotAngle=48))
+    return comps
+
+
+def itwana(**settings):
+    """A scripted tween: Onclick false, so it starts when the intro shows."""
+    base = {"Onclick": False, "repeat": False, "delay": 0.0}
+    base.update(settings)
+    return comp("itwana", **base)
+
+
+def level1():
+    return obj("Level1", active=False, children=[
+        start_point(4.0, 11.0, 0),
+        complete_trigger(),
+        bed("L1_Bed", 1.9, 11.0, yaw=0, tag="L1_Bed"),
+        obj("ShotPoints", children=[obj("MorvaInView", position=(20.5, 0.9, 17.5), euler=(0, 180, 0))]),
+    ])
+
+
+def level2():
+    intro = obj("Intro", active=False, children=[
+        obj("CamPath", components=[comp("TweenPath", pathName="L2Intro", nodes=[
+            [4.5, 2.2, 24.5], [4.5, 2.0, 18.5], [12.0, 2.0, 18.0], [20.5, 2.2, 17.0], [20.5, 2.4, 12.0]])]),
+        obj("IntroCamera", position=(4.5, 2.2, 24.5), euler=(15, 180, 0), components=camera() + [
+            itwana(type=5, method=1, pathName="L2Intro", time=7.0, easeType=14, loopType=0)]),
+    ])
+    return obj("Level2", active=False, children=[
+        intro,
+        start_point(4.5, 23.5, 0),
+        complete_trigger(),
+        bed("L2_Bed", 4.5, 26.6, yaw=0, tag="L2_Bed"),
+    ])
+
+
+def level3():
+    intro = obj("Intro", active=False, children=[
+        obj("CamTarget", position=(20.5, 2.0, 12.0)),
+        obj("IntroCamera", position=(20.5, 2.4, 26.0), euler=(12, 180, 0), components=camera() + [
+            itwana(type=2, method=1, axis=8, Location="/Level3/Intro/CamTarget", time=4.5, easeType=2,
+                   loopType=0)]),
+    ])
+    return obj("Level3", active=False, children=[
+        intro,
+        start_point(20.5, 24.0, 0),
+        complete_trigger(),
+        bed("Bed", 22.6, 23.6, yaw=90, tag="Bed"),
+    ])
+
+
+def level4():
+    intro = obj("Intro", active=False, children=[
+        obj("IntroCamera", position=(37.0, 2.3, 18.0), euler=(10, 90, 0), components=camera() + [
+            itwana(type=3, method=3, axis=2, y=-270.0, time=7.5, easeType=14, loopType=0)]),
+    ])
+    timer = {"name": "ShowTimer", "length": 8, "wrap": "once", "curves": [
+        {"target": "RewardDialogue", "property": "active", "keys": [
+            {"time": 0, "value": False}, {"time": 8, "value": True}]}]}
+    return obj("Level4", active=False, components=[
+        comp("Animation", clip="ShowTimer", playAutomatically=True, clips=[timer]),
+    ], children=[
+        intro,
+        start_point(37.0, 10.5, 0),
+        complete_trigger(),
+        bed("L4_Bed", 35.0, 12.0, yaw=0, tag="L4_Bed"),
+        wheelchair("Difficulty", 38.2, 18.2, yaw=160, tag="Difficulty"),
+        reward_dialogue(),
+    ])
+
+
+def reward_dialogue():
+    """Level 4's countdown: a panel at the top of the screen whose bar runs
+    empty in 90 s of game time; when it does (or the player gives up) the
+    level fails."""
+    rect = lambda amin, amax, size, pos: comp("RectTransform", anchorMin=amin, anchorMax=amax, sizeDelta=size,
+                                              anchoredPosition=pos)
+    drain = {"name": "Drain", "length": 90, "wrap": "once", "curves": [
+        {"property": "fillAmount", "keys": [{"time": 0, "value": 1}, {"time": 90, "value": 0}]}]}
+    bar = obj("Bar", layer=UI_LAYER, components=[
+        rect([0.5, 0.5], [0.5, 0.5], [760, 36], [0, -30, 0]),
+        comp("Image", color=[0.95, 0.75, 0.2, 1], sprite="bar", fillAmount=1, raycastTarget=False),
+        comp("Animation", playAutomatically=False, clips=[drain]),
+        comp("Animator", defaultState="Drain", states=[{"name": "Drain", "clip": "Drain"}]),
+        comp("ANimBAr", RewardDialogue="/Level4/RewardDialogue"),
+    ])
+    text = obj("Text", layer=UI_LAYER, components=[
+        rect([0.5, 0.5], [0.5, 0.5], [760, 60], [0, 30, 0]),
+        comp("Text", text="The lights are failing - get out!", fontSize=40, color=[1, 1, 1, 1])])
+    give_up = obj("GiveUp", layer=UI_LAYER, components=[
+        rect([1, 0.5], [1, 0.5], [150, 70], [-90, 0, 0]),
+        comp("Image", color=[0.3, 0.1, 0.1, 0.9], sprite="button"),
+        comp("Text", text="Give up", fontSize=28, color=[1, 1, 1, 1]),
+        comp("Button", onClick=[{"target": "/Level4/RewardDialogue/Bar", "component": "ANimBAr",
+                                 "method": "DialoguesOff"}])])
+    return obj("RewardDialogue", layer=UI_LAYER, active=False, components=[
+        rect([0.5, 1], [0.5, 1], [1000, 150], [0, -330, 0]),
+        comp("Image", color=[0.05, 0.05, 0.07, 0.8], sprite="panel", raycastTarget=False),
+    ], children=[text, bar, give_up])
+
+
+def cut_scene_camera():
+    """Level 1's intro: ten seconds from the lobby, past Morva, down the
+    corridor to the door of room 1."""
+    keys = [(0, (20.5, 2.3, 6.0), (18, 0, 0)), (3, (20.5, 2.0, 14.0), (10, 0, 0)),
+            (5.5, (17.0, 1.8, 18.0), (5, -80, 0)), (8, (6.0, 1.7, 18.0), (10, -100, 0)),
+            (10, (4.0, 1.6, 17.0), (15, 180, 0))]
+    return obj("CutSceneCam", active=False, position=keys[0][1], euler=keys[0][2], components=camera() + [
+        comp("Animation", clip="Intro", playAutomatically=True, clips=[intro_camera_clip(keys)])])
+
+
+# ---- the player --------------------------------------------------------------------
+
+
+def player(plan):
+    ray = dict(crossair="/Canvas/Plusmark", roomtable="/World/Furniture/RoomTable",
+               L1_RoomMorva="/World/Morva/L1_RoomMorva", L2_RoomMorva="/World/Morva/L2_RoomMorva",
+               L3_RoomMorva="/World/Morva/L3_RoomMorva", L4_RoomMorva="/World/Morva/L4_RoomMorva",
+               LobbyMorva="/World/Morva/LobbyMorva", dooropen="/World/Sounds/DoorOpen",
+               TableFall="/World/Sounds/TableFall", Bedsound="/World/Sounds/Bed", Hand="/Canvas/controlls/Hand")
+    ray.update(door_paths(plan))
+    cam = obj("PlayerCamera", position=(0, 0.7, 0), tag="MainCamera", layer=IGNORE_RAYCAST,
+              components=camera(depth=0, torch=True) + [comp("RayCast", **ray)])
+    return obj("Player", active=False, position=(4.0, 0.9, 11.0), layer=IGNORE_RAYCAST, tag="Player", components=[
+        comp("Rigidbody", mass=70, freezeRotation=True),
+        comp("CapsuleCollider", radius=0.35, height=1.8, friction=0),
+        comp("RigidbodyFirstPersonController", cam="/Player/PlayerCamera", forwardSpeed=4.0, backwardSpeed=2.5,
+             strafeSpeed=3.0),
+        comp("MouseLook", cam="/Player/PlayerCamera", XSensitivity=0.15, YSensitivity=0.15, MinimumX=-60,
+             MaximumX=60),
+        comp("MyScript", Joysticks="/Canvas/controlls/Joystick", Touch="/Canvas/controlls/TouchField"),
+    ], children=[cam])
+
+
+def sounds():
+    return obj("Sounds", children=[
+        audio("DoorOpen", "DoorOpen"), audio("TableFall", "TableFall"), audio("Bed", "BedCreak"),
+        audio("MorvaHit", "Hit")])
+
+
+# ---- the scene -----------------------------------------------------------------------
+
+
+def game_manager():
+    return obj("GameManager", components=[comp(
+        "GameManager", Objective="/Canvas/Objective", Levels=["/Level1", "/Level2", "/Level3", "/Level4"],
+        CutSceneCam=["/CutSceneCam"], controlls="/Canvas/controlls", Player="/Player",
+        Plusmark="/Canvas/Plusmark",
+        Level_start_point=["/Level%d/StartPoint" % n for n in range(1, 5)],
+        Pause_Dialouge_Box="/Canvas/PauseDialog", Level_Complete_Dialogbox="/Canvas/LevelComplete",
+        Level_Fail="/Canvas/LevelFailed", audiosource=["/Audio/Ambience", "/Audio/Music"])])
+
+
+def scene(plan, ui):
+    by_name = {o["name"]: o for o in ui["objects"]}
+    canvas = by_name["Canvas"]
+    objective = next(c for c in canvas["children"] if c["name"] == "Objective")
+    for i, text in enumerate(OBJECTIVES):
+        child = objective["children"][i]
+        for c in child["components"]:
+            if c["type"] == "Text":
+                c["fields"]["text"] = text
+    world = obj("World", children=[
+        environment(),
+        building(plan),
+        furniture(),
+        obj("Morva", children=[morva_placement(*m) for m in MORVA]),
+        sounds(),
+    ])
+    audio_root = obj("Audio", children=[
+        obj("Ambience", components=[comp("AudioSource", clip="Music", loop=True, playOnAwake=True, volume=0.6)]),
+        obj("Music", components=[comp("AudioSource", loop=True, playOnAwake=False, volume=0.8)]),
+    ])
+    objects = [by_name["AdsController"], by_name["RatingController"], game_manager(), audio_root, world,
+               cut_scene_camera(), player(plan), level1(), level2(), level3(), level4(), canvas]
+    return {"objects": objects}
+
+
+def environment():
+    return obj("Environment", components=[comp("Environment", ambient=[0.05, 0.055, 0.06, 1],
+                                               fogColor=[0.01, 0.012, 0.015, 1], fogDistance=16)])
+
+
+def render(plan_path, ui_path):
+    plan = Plan(read_plan(plan_path))
+    with open(ui_path) as f:
+        ui = json.load(f)
+    return json.dumps(scene(plan, ui), indent=1) + "\n"
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--check", action="store_true", help="compare with the committed scene, write nothing")
+    parser.add_argument("--plan", default=os.path.join(HERE, "hospital.plan"))
+    parser.add_argument("--ui", default=os.path.join(HERE, "gameplay_ui.json"))
+    parser.add_argument("--out", default=SCENE)
+    args = parser.parse_args(argv)
+    text = render(args.plan, args.ui)
+    if args.check:
+        try:
+            with open(args.out) as f:
+                current = f.read()
+        except OSError:
+            current = None
+        if current != text:
+            print("%s is not what %s writes; run it to rebuild the scene" % (args.out, __file__),
+                  file=sys.stderr)
+            return 1
+        return 0
+    with open(args.out, "w") as f:
+        f.write(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
