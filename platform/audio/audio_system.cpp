@@ -32,6 +32,29 @@ AudioSystem::~AudioSystem() {
   for (const Voice& v : voices_) backend_->StopVoice(v.id);
 }
 
+void AudioSystem::SetBackend(std::shared_ptr<AudioBackend> backend) {
+  if (!backend || backend == backend_) return;
+  for (const Voice& v : voices_) backend_->StopVoice(v.id);
+  backend_ = std::move(backend);
+  engine_.Provide<AudioBackend>(backend_);
+  backend_->SetMasterVolume(listenerVolume_);
+  backend_->SetPaused(paused_);
+  for (const Voice& v : voices_) {
+    const AudioSource* source = v.source.Get();
+    if (!source) continue;  // ends at the next step
+    VoiceStart start;
+    start.id = v.id;
+    start.clip = v.clip;
+    start.sourcePath = source->gameObject().path();
+    start.volume = v.sentVolume;
+    start.pitch = v.sentPitch;
+    start.loop = !v.oneShot && source->loop;
+    start.oneShot = v.oneShot;
+    backend_->StartVoice(start);
+    if (v.paused) backend_->SetVoicePaused(v.id, true);
+  }
+}
+
 void AudioSystem::SetListenerVolume(float volume) {
   listenerVolume_ = std::isfinite(volume) ? Clamp01(volume) : 1.0f;
   backend_->SetMasterVolume(listenerVolume_);

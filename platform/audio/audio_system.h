@@ -63,6 +63,12 @@ class AudioSystem {
 
   AudioClipLibrary& clips() { return *clips_; }
   AudioBackend& backend() { return *backend_; }
+  // Puts `backend` in the old one's place (the desktop's sound device after
+  // a headless install): every voice is stopped on the old backend and
+  // started again from its clip's beginning on the new one, paused if it
+  // was, and the new one gets the listener's volume and pause. It also
+  // becomes the engine's AudioBackend service. A null backend is ignored.
+  void SetBackend(std::shared_ptr<AudioBackend> backend);
   // The backend as the null backend, or null when another one is installed.
   NullAudioBackend* nullBackend() { return dynamic_cast<NullAudioBackend*>(backend_.get()); }
   int maxVoices() const { return maxVoices_; }

@@ -1,6 +1,7 @@
 #include "platform/input/joystick.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
@@ -24,8 +25,15 @@ void Joystick::WarnOnce(const std::string& line) const {
   Log("Joystick " + gameObject().path() + ": " + line);
 }
 
+void Joystick::SetExternalInput(Vec2 v) {
+  if (!std::isfinite(v.x)) v.x = 0;
+  if (!std::isfinite(v.y)) v.y = 0;
+  const float len = v.Length();
+  external_ = len > 1 ? v * (1 / len) : v;
+}
+
 Vec2 Joystick::Direction() const {
-  if (!held_) return {};
+  if (!held_) return external_;
   Engine& e = engine();
   const Input* input = e.Service<Input>();
   const PointerRouter* router = e.Service<PointerRouter>();

@@ -15,6 +15,11 @@
 // Should the holding finger's touch be missing from the Input service, the
 // vector is (0, 0) until it returns.
 //
+// An external input vector (keys or a game controller on the desktop) can
+// be set with SetExternalInput; `Direction()` returns it while no pointer
+// holds the stick, so a finger on the stick always wins. It stays until set
+// again (the desktop front end sets it every frame).
+//
 // The vector is computed when read, so readers see the current frame's
 // pointer whatever order the per-frame steps run in.
 //
@@ -43,6 +48,11 @@ class Joystick : public Behaviour, public PointerHandler {
   float Horizontal() const { return Direction().x; }
   float Vertical() const { return Direction().y; }
 
+  // Sets the vector read while the stick is not held, clamped to the unit
+  // circle; a non-finite part counts as 0.
+  void SetExternalInput(Vec2 v);
+  Vec2 externalInput() const { return external_; }
+
   bool held() const { return held_; }
   int holdingPointer() const { return pointer_; }
 
@@ -59,6 +69,7 @@ class Joystick : public Behaviour, public PointerHandler {
 
   bool held_ = false;
   int pointer_ = 0;
+  Vec2 external_;
   mutable bool warned_ = false;
 };
 

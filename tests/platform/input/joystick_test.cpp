@@ -96,4 +96,23 @@ TEST_F(JoystickTest, DisablingReleasesIt) {
   EXPECT_FALSE(stick->held());
 }
 
+TEST_F(JoystickTest, TheExternalInputIsTheVectorWhileNoPointerHoldsIt) {
+  struct Case {
+    Vec2 set, want;
+  };
+  const float nan = std::nanf("");
+  for (Case c : {Case{{0.3f, -0.4f}, {0.3f, -0.4f}}, Case{{3, 4}, {0.6f, 0.8f}}, Case{{nan, 1}, {0, 1}},
+                 Case{{0, 0}, {0, 0}}}) {
+    stick->SetExternalInput(c.set);
+    ExpectVec(stick->Direction(), c.want);
+  }
+  stick->SetExternalInput({1, 0});
+  w.Down(0, {200, 250});  // a finger on the stick wins
+  w.Frame();
+  ExpectVec(stick->Direction(), {0, 0.5f});
+  w.Up(0, {200, 250});
+  w.Frame();
+  ExpectVec(stick->Direction(), {1, 0});
+}
+
 }  // namespace morva::pointer_test

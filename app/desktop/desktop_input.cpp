@@ -1,0 +1,302 @@
+#include "app/desktop/desktop_input.h"
+
+#include "platform/device/device.h"
+#include "platform/input/joystick.h"
+#include "platform/ui/pointer_router.h"
+
+namespace morva {
+
+namespace {
+
+// A point of `object`'s screen rectangle where a down reaches `object` (or
+// one of its children) rather than something drawn over it: the centre if
+// possible, else the first point of a grid over the rectangle that works,
+// else the centre all the same.
+Vec2 PressPointOf(const PointerRouter& router, const GameObject& object, Rect r) {
+  auto reaches = [&](Vec2 p) {
+    for (const GameObject* g = router.HitTest(p); g; g = g->parent())
+      if (g == &object) return true;
+    return false;
+  };
+  const Vec2 centre{r.x + r.width / 2, r.y + r.height / 2};
+  if (reaches(centre)) return centre;
+  constexpr int kSteps = 6;
+  for (int j = 1; j < kSteps; ++j)
+    for (int i = 1; i < kSteps; ++i) {
+      const Vec2 p{r.x + r.width * static_cast<float>(i) / kSteps,
+                   r.y + r.height * static_cast<float>(j) / kSteps};
+      if (reaches(p)) return p;
+    }
+  return centre;
+}
+
+}  // namespace
+
+DesktopInput::DesktopInput(Engine& engine, std::function<bool(const PointerEvent&)> overlay)
+    : engine_(engine), overlay_(std::move(overlay)) {
+  if (const Device* device = engine_.Service<Device>())
+    screen_ = {static_cast<float>(device->screen.width), static_cast<float>(device->screen.height)};
+  setRelativeMouse = [](bool on) {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+  };
+  // Controllers are opened as SDL reports them (those already plugged in
+  // are reported once the subsystem is up).
+  if (SDL_WasInit(SDL_INIT_VIDEO) && !SDL_WasInit(SDL_INIT_GAMECONTROLLER)) {
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+      initedControllers_ = true;
+    else
+      engine_.log().Write(std::string("Input: no game controller support: ") + SDL_GetError());
+  }
+}
+
+DesktopInput::~DesktopInput() {
+  if (controller_) SDL_GameControllerClose(controller_);
+  if (initedControllers_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+}
+
+void DesktopInput::Emit(PointerEvent event) {
+  auto known = downs_.find(event.id);
+  if (event.phase == PointerPhase::Down) {
+    const bool taken = overlay_ && overlay_(event);
+    downs_[event.id] = taken;
+    if (taken) return;
+  } else if (known != downs_.end()) {
+    const bool taken = known->second;
+    if (event.phase == PointerPhase::Up) downs_.erase(known);
+    if (overlay_) overlay_(event);
+    if (taken) return;  // the overlay's press: the game never saw its down
+  } else if (overlay_ && overlay_(event)) {
+    return;
+  }
+  if (Input* input = engine_.Service<Input>()) input->Post(event);
+}
+
+Vec2 DesktopInput::PixelsPerUnit(uint32_t windowId) const {
+  if (SDL_Window* w = SDL_GetWindowFromID(windowId)) {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(w, &ww, &wh);
+    if (ww > 0 && wh > 0) return {screen_.x / static_cast<float>(ww), screen_.y / static_cast<float>(wh)};
+  }
+  return {1, 1};
+}
+
+Vec2 DesktopInput::ToScreen(Vec2 window, uint32_t windowId) const {
+  return desktop::WindowToScreen(window, PixelsPerUnit(windowId), screen_.y);
+}
+
+void DesktopInput::HandleEvent(const SDL_Event& event, int windowWidthPx, int windowHeightPx) {
+  screen_ = {static_cast<float>(windowWidthPx), static_cast<float>(windowHeightPx)};
+  switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+      HandleMouse(event);
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+      HandleFinger(event);
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      HandleKey(event);
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERAXISMOTION:
+    case SDL_CONTROLLERBUTTONDOWN:
+      HandleController(event);
+      break;
+    case SDL_WINDOWEVENT:
+      // Keys and buttons released while another window has the focus would
+      // never report their up here.
+      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) ReleaseAll();
+      break;
+    default:
+      break;
+  }
+}
+
+void DesktopInput::HandleMouse(const SDL_Event& event) {
+  if (event.type == SDL_MOUSEMOTION) {
+    if (event.motion.which == SDL_TOUCH_MOUSEID) return;  // SDL's copy of a finger
+    if (look_.active) {
+      const Vec2 scale = PixelsPerUnit(event.motion.windowID);
+      look_.at = look_.at + Vec2{static_cast<float>(event.motion.xrel) * scale.x,
+                                 -static_cast<float>(event.motion.yrel) * scale.y};
+      Emit({PointerPhase::Move, kMouseId, look_.at});
+      return;
+    }
+    mouse_ = ToScreen({static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)},
+                      event.motion.windowID);
+    Emit({PointerPhase::Move, kMouseId, mouse_});
+    return;
+  }
+  if (event.button.which == SDL_TOUCH_MOUSEID) return;
+  const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+  if (event.button.button == SDL_BUTTON_RIGHT) {
+    look_.button = down;
+    UpdateLook();
+    return;
+  }
+  if (event.button.button != SDL_BUTTON_LEFT) return;
+  if (!look_.active)
+    mouse_ = ToScreen({static_cast<float>(event.button.x), static_cast<float>(event.button.y)},
+                      event.button.windowID);
+  if (down && mouseOwner_ == MouseOwner::None) {
+    mouseOwner_ = MouseOwner::Button;
+    Emit({PointerPhase::Down, kMouseId, mouse_});
+  } else if (!down && mouseOwner_ == MouseOwner::Button) {
+    mouseOwner_ = MouseOwner::None;
+    Emit({PointerPhase::Up, kMouseId, mouse_});
+  }
+}
+
+void DesktopInput::HandleFinger(const SDL_Event& event) {
+  const SDL_TouchFingerEvent& f = event.tfinger;
+  const Vec2 at = desktop::FingerToScreen(f.x, f.y, screen_.x, screen_.y);
+  const auto finger = static_cast<int64_t>(f.fingerId);
+  if (event.type == SDL_FINGERDOWN) {
+    Emit({PointerPhase::Down, fingers_.Acquire(finger), at});
+  } else if (event.type == SDL_FINGERMOTION) {
+    if (std::optional<int> id = fingers_.Find(finger)) Emit({PointerPhase::Move, *id, at});
+  } else if (std::optional<int> id = fingers_.Release(finger)) {
+    Emit({PointerPhase::Up, *id, at});
+  }
+}
+
+void DesktopInput::HandleKey(const SDL_Event& event) {
+  const bool down = event.type == SDL_KEYDOWN;
+  switch (event.key.keysym.scancode) {
+    case SDL_SCANCODE_W:
+    case SDL_SCANCODE_UP:
+      keys_.up = down;
+      break;
+    case SDL_SCANCODE_S:
+    case SDL_SCANCODE_DOWN:
+      keys_.down = down;
+      break;
+    case SDL_SCANCODE_A:
+    case SDL_SCANCODE_LEFT:
+      keys_.left = down;
+      break;
+    case SDL_SCANCODE_D:
+    case SDL_SCANCODE_RIGHT:
+      keys_.right = down;
+      break;
+    case SDL_SCANCODE_SPACE:
+      look_.space = down;
+      UpdateLook();
+      break;
+    case SDL_SCANCODE_ESCAPE:
+      if (down && !event.key.repeat) Tap(kPauseButton);
+      break;
+    case SDL_SCANCODE_E:
+      if (down && !event.key.repeat) Tap(kHandControl);
+      break;
+    default:
+      break;
+  }
+}
+
+void DesktopInput::HandleController(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+      if (!controller_) {
+        controller_ = SDL_GameControllerOpen(event.cdevice.which);
+        if (controller_)
+          controllerId_ = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller_));
+        else
+          engine_.log().Write(std::string("Input: cannot open the game controller: ") + SDL_GetError());
+      }
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      if (controller_ && event.cdevice.which == controllerId_) {
+        SDL_GameControllerClose(controller_);
+        controller_ = nullptr;
+        controllerId_ = -1;
+        for (int16_t& a : axes_) a = 0;
+        UpdateLook();
+      }
+      break;
+    case SDL_CONTROLLERAXISMOTION:
+      if (event.caxis.axis <= SDL_CONTROLLER_AXIS_RIGHTY) axes_[event.caxis.axis] = event.caxis.value;
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+      if (event.cbutton.button == SDL_CONTROLLER_BUTTON_A) Tap(kHandControl);
+      if (event.cbutton.button == SDL_CONTROLLER_BUTTON_START) Tap(kPauseButton);
+      break;
+    default:
+      break;
+  }
+}
+
+void DesktopInput::Tap(const char* path) {
+  GameObject* control = engine_.Find(path);
+  const PointerRouter* router = engine_.Service<PointerRouter>();
+  if (!control || !router) return;  // not on screen now: the key does nothing
+  std::optional<Rect> r = router->ScreenRectOf(*control);
+  if (!r) return;
+  const Vec2 at = PressPointOf(*router, *control, *r);
+  Emit({PointerPhase::Down, kTapId, at});
+  Emit({PointerPhase::Up, kTapId, at});
+}
+
+void DesktopInput::UpdateLook() {
+  const bool stick = desktop::StickToVector(axes_[2], axes_[3]).Length() > 0;
+  const bool want = look_.button || look_.space || stick;
+  if (want && !look_.active) StartLook();
+  if (!want && look_.active) EndLook();
+}
+
+void DesktopInput::StartLook() {
+  GameObject* field = engine_.Find(kLookField);
+  const PointerRouter* router = engine_.Service<PointerRouter>();
+  if (!field || !router) return;  // tried again next frame while the hold lasts
+  std::optional<Rect> r = router->ScreenRectOf(*field);
+  if (!r) return;
+  if (mouseOwner_ == MouseOwner::Button) Emit({PointerPhase::Up, kMouseId, mouse_});
+  look_.at = PressPointOf(*router, *field, *r);
+  look_.active = true;
+  mouseOwner_ = MouseOwner::Look;
+  Emit({PointerPhase::Down, kMouseId, look_.at});
+  if (setRelativeMouse) setRelativeMouse(true);
+}
+
+void DesktopInput::EndLook() {
+  look_.active = false;
+  mouseOwner_ = MouseOwner::None;
+  Emit({PointerPhase::Up, kMouseId, look_.at});
+  if (setRelativeMouse) setRelativeMouse(false);
+}
+
+void DesktopInput::ReleaseAll() {
+  keys_ = {};
+  look_.button = look_.space = false;
+  UpdateLook();
+  if (mouseOwner_ == MouseOwner::Button) {
+    mouseOwner_ = MouseOwner::None;
+    Emit({PointerPhase::Up, kMouseId, mouse_});
+  }
+}
+
+Vec2 DesktopInput::MovementVector() const {
+  const Vec2 keys = desktop::KeysToVector(keys_.up, keys_.down, keys_.left, keys_.right);
+  return keys.Length() > 0 ? keys : desktop::StickToVector(axes_[0], axes_[1]);
+}
+
+void DesktopInput::BeginFrame(float realDeltaSeconds) {
+  UpdateLook();
+  const Vec2 stick = desktop::StickToVector(axes_[2], axes_[3]);
+  if (look_.active && stick.Length() > 0 && realDeltaSeconds > 0) {
+    const float speed = kStickLookPixelsPerSecond * screen_.y / 1080;
+    look_.at = look_.at + stick * (speed * realDeltaSeconds);
+    Emit({PointerPhase::Move, kMouseId, look_.at});
+  }
+  // Every joystick, shown or not, so one that appears starts from the keys.
+  const Vec2 move = MovementVector();
+  for (Component* c : engine_.FindComponents(Joystick::StaticType(), true))
+    static_cast<Joystick*>(c)->SetExternalInput(move);
+}
+
+}  // namespace morva

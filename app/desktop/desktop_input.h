@@ -1,0 +1,110 @@
+#pragma once
+// The desktop's mouse, touch screen, keyboard and game controller, fed into
+// the same inputs the game reads on a phone: pointer events for the Input
+// service (and through it the UI's pointer routing), and the on-screen
+// joystick's external input vector. Nothing reaches the game around them.
+//
+//   mouse            the pointer with id -1 (left button down, motion, up)
+//   touch screen     fingers with ids 0, 1, 2... (the lowest free one)
+//   WASD / arrows    the joystick vector (as does a controller's left stick)
+//   right button or  look: while held, the look field is pressed with the
+//   Space held       mouse pointer and moved by the mouse's relative motion
+//                    (relative mouse mode on), so the field's per-frame
+//                    delta is the mouse's motion in pixels; a controller's
+//                    right stick looks the same way
+//   Escape / Start   taps the pause button, when it is active
+//   E / A (South)    taps the hand control, when it is active
+//
+// Every pointer event goes to `overlay` first (the simulated SDKs drawn on
+// screen). When it takes a down (returns true), the game sees neither that
+// down nor the same pointer's moves and up. The up of a pointer whose down
+// reached the game always reaches the game.
+//
+// Positions are screen pixels, origin bottom-left, on a screen the size of
+// the window's drawable (`windowWidthPx` x `windowHeightPx`).
+#include <SDL.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "app/desktop/input_mapping.h"
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+
+namespace morva {
+
+class DesktopInput {
+ public:
+  // Object paths of the GamePlay controls the keys stand in for.
+  static constexpr const char* kLookField = "/Canvas/controlls/TouchField";
+  static constexpr const char* kPauseButton = "/Canvas/controlls/PauseButton";
+  static constexpr const char* kHandControl = "/Canvas/controlls/Hand";
+  // The mouse's pointer id (the look also presses with it: the look field
+  // reads the mouse position for negative ids).
+  static constexpr int kMouseId = -1;
+  // The pointer id of the taps that keys and controller buttons make: far
+  // above any real finger's id, so it never clashes with one.
+  static constexpr int kTapId = 1000;
+  // Look speed of a controller's right stick at full throw, in pixels per
+  // second on a 1080-pixel-high screen (scaled with the screen height).
+  static constexpr float kStickLookPixelsPerSecond = 900;
+
+  DesktopInput(Engine& engine, std::function<bool(const PointerEvent&)> overlay);
+  ~DesktopInput();
+  DesktopInput(const DesktopInput&) = delete;
+  DesktopInput& operator=(const DesktopInput&) = delete;
+
+  // One SDL event from the window loop. Other event types are ignored.
+  void HandleEvent(const SDL_Event& event, int windowWidthPx, int windowHeightPx);
+  // Once per frame, before the engine's frame: sets the joystick vector
+  // from the keys and the controller, and moves the stick look.
+  void BeginFrame(float realDeltaSeconds);
+
+  // For the window loop and tests: whether a look hold is pressing the
+  // look field now, and the relative-mouse switch (defaults to SDL's when
+  // SDL's video is up, else does nothing).
+  bool looking() const { return look_.active; }
+  std::function<void(bool on)> setRelativeMouse;
+
+ private:
+  enum class MouseOwner { None, Button, Look };
+
+  void Emit(PointerEvent event);
+  void HandleMouse(const SDL_Event& event);
+  void HandleFinger(const SDL_Event& event);
+  void HandleKey(const SDL_Event& event);
+  void HandleController(const SDL_Event& event);
+  void Tap(const char* path);
+  void UpdateLook();
+  void StartLook();
+  void EndLook();
+  void ReleaseAll();
+  Vec2 MovementVector() const;
+  Vec2 PixelsPerUnit(uint32_t windowId) const;
+  Vec2 ToScreen(Vec2 window, uint32_t windowId) const;
+
+  Engine& engine_;
+  std::function<bool(const PointerEvent&)> overlay_;
+  // Pointers whose down the overlay took (true) or the game got (false).
+  std::map<int, bool> downs_;
+  desktop::FingerIds fingers_;
+  Vec2 screen_{1, 1};
+  Vec2 mouse_;  // last real mouse position, screen pixels
+  MouseOwner mouseOwner_ = MouseOwner::None;
+  struct Look {
+    bool button = false, space = false;  // the holds
+    bool active = false;                 // pressing the look field
+    Vec2 at;                             // where the virtual pointer is
+  } look_;
+  struct Keys {
+    bool up = false, down = false, left = false, right = false;
+  } keys_;
+  SDL_GameController* controller_ = nullptr;
+  int32_t controllerId_ = -1;
+  int16_t axes_[4] = {0, 0, 0, 0};  // left x, left y, right x, right y
+  bool initedControllers_ = false;
+};
+
+}  // namespace morva

@@ -1,0 +1,98 @@
+#pragma once
+// The simulated SDKs drawn over the game on the desktop, and their buttons.
+//
+//   ad card        while an AdMob interstitial or rewarded ad, or a second
+//                  network ad, is showing: a full-screen card with the
+//                  network's name, the format, the unit or placement, the
+//                  seconds left when the ad closes on its own, and buttons:
+//                    AdMob           "Close" (and "Earn reward" on a
+//                                    rewarded ad in driver mode, where the
+//                                    reward waits for the viewer)
+//                    second network  "Skip" (and "Finish" in driver mode,
+//                                    where the ad never ends on its own)
+//   banner strip   each visible banner in its simulated size (dp, one dp
+//                  being the screen height / 411, as on a 1080-pixel phone
+//                  at 420 dpi) at its simulated position; a tap is the
+//                  AdMob simulator's click (the second network's banner
+//                  takes the tap and does nothing)
+//   rating dialog  while the review simulator shows its prompt: "Rate",
+//                  "Later" and "Don't ask again" (answers rate, later,
+//                  never)
+//
+// Every button goes through the simulator's own path, the one the driver's
+// `sdk` command takes, so the game gets exactly the events it expects (in
+// the next frame) and the simulator's reward rule holds: closing a rewarded
+// ad before it has paid pays nothing.
+//
+// A card or the dialog takes every pointer down (even off its buttons);
+// the banner strip takes downs on it. A button acts on the up of the press
+// that began on it, when the up is still on it. Layout is in screen pixels
+// (origin bottom-left), scaled with the screen height.
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/render/draw_list.h"
+
+namespace morva {
+
+class SimOverlay {
+ public:
+  explicit SimOverlay(Engine& engine);
+
+  // Appends what is up now to `list` (over what is already there).
+  void Build(DrawList& list, Vec2 screenPx);
+  // A pointer event (screen pixels); true when the overlay takes it.
+  bool HandlePointer(const PointerEvent& event);
+
+  // The visible banners' strips on a screen of `screenPx` (for tests and
+  // the window's layout).
+  std::vector<Rect> BannerRects(Vec2 screenPx);
+  // True while a card or the rating dialog is up.
+  bool Modal();
+
+ private:
+  enum class Action {
+    None,
+    AdmobClose,
+    AdmobEarn,
+    SecondSkip,
+    SecondFinish,
+    Rate,
+    Later,
+    Never,
+    AdmobBanner,
+    SecondBanner
+  };
+  struct Element {
+    Rect rect;
+    Action action = Action::None;
+  };
+  struct Composed {
+    bool modal = false;
+    DrawList list;
+    std::vector<Element> targets;  // buttons and banner strips, topmost last
+  };
+
+  Composed Compose(Vec2 screenPx);
+  void ComposeCard(Composed& out, Vec2 screen);
+  void ComposeDialog(Composed& out, Vec2 screen);
+  void ComposeBanners(Composed& out, Vec2 screen);
+  Vec2 Screen() const;
+  double Now() const;
+  void Perform(Action action);
+  static Action TargetAt(const Composed& c, Vec2 at);
+
+  Engine& engine_;
+  std::optional<Vec2> lastScreen_;
+  // The show the card is about (network, ad and show) and when it was first
+  // seen, for the countdown.
+  std::string seenShow_;
+  double seenAt_ = 0;
+  std::map<int, Action> pressed_;  // pointers whose down was taken, with the button they pressed
+};
+
+}  // namespace morva

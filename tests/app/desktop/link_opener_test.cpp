@@ -1,0 +1,71 @@
+// Opening links: only http and https reach the opener, as one argument
+// whatever shell characters they hold, and an opener that cannot start is
+// reported.
+#include "app/desktop/link_opener.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/platform/prefs/prefs_test_support.h"
+
+namespace morva {
+namespace {
+
+class LinkOpenerTest : public ::testing::Test {
+ protected:
+  LinkOpenerTest() {
+    log.AddSink(lines);
+    // A stand-in opener that writes its argument count and arguments.
+    std::ofstream script(opener);
+    script << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '"
+           << (dir / "args.tmp").string() << "'\nmv '" << (dir / "args.tmp").string() << "' '"
+           << (dir / "args").string() << "'\n";
+    script.close();
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+  }
+  // What the stand-in wrote, once it has (waits for it to finish).
+  std::string Written() {
+    for (int i = 0; i < 500 && !std::filesystem::exists(dir / "args"); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ifstream in(dir / "args");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  testing::TempDir dir;
+  std::filesystem::path opener = dir / "opener";
+  Log log;
+  std::shared_ptr<MemorySink> lines = std::make_shared<MemorySink>();
+};
+
+TEST_F(LinkOpenerTest, OnlyWebLinksAreHandedOn) {
+  for (const char* url :
+       {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@b.c", "ftp://host/x", "", "http://"}) {
+    EXPECT_FALSE(OpenWithProgram(opener.string(), url, log)) << url;
+  }
+  EXPECT_EQ(lines->Count("OpenURL: only http and https links are opened"), 6u);
+  EXPECT_FALSE(std::filesystem::exists(dir / "args"));
+}
+
+TEST_F(LinkOpenerTest, ALinkWithShellCharactersIsOneArgument) {
+  const std::string marker = (dir / "pwned").string();
+  const std::string url =
+      "https://example.com/a?b=1&c=$(touch " + marker + ");d|e `touch " + marker + "` 'q' \"r\" > " + marker;
+  EXPECT_TRUE(OpenWithProgram(opener.string(), url, log));
+  EXPECT_EQ(Written(), "1\n" + url + "\n");
+  EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST_F(LinkOpenerTest, AnOpenerThatCannotStartIsReportedOnce) {
+  EXPECT_FALSE(OpenWithProgram((dir / "no-such-opener").string(), "https://example.com", log));
+  EXPECT_EQ(lines->Count("OpenURL: cannot start"), 1u);
+}
+
+}  // namespace
+}  // namespace morva
