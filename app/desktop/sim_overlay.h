@@ -1,6 +1,7 @@
 #pragma once
 // The simulated SDKs drawn over the game: ad cards, the banner strip and the
-// rating dialog. This version draws nothing and takes no pointer events.
+// rating dialog. This version draws nothing and takes no pointer events
+// (SIM_OVERLAY_PLACEHOLDER: the window tests skip their overlay checks).
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/render/draw_list.h"

@@ -179,8 +179,9 @@ Image8 SpriteImage(std::string_view s, int size) {
         // A level's card: a dim corridor in perspective, tinted per level.
         int n = s[5] - '0';
         float depth = std::max(std::fabs(cx), std::fabs(cy));
-        float k = 0.15f + 0.6f * (1 - depth) * (1 - depth);
-        float lines = std::fabs(std::fabs(cx) - std::fabs(cy)) < 0.02f ? 0.3f : 0.0f;
+        float k = 0.35f + 0.5f * (1 - depth);
+        float lines = std::fabs(std::fabs(cx) - std::fabs(cy)) < 0.02f ? 0.15f : 0.0f;
+        if (depth > 0.93f) k = 0.9f;  // the card's frame
         const float tint[4][3] = {
             {0.9f, 0.85f, 0.7f}, {0.7f, 0.85f, 0.9f}, {0.9f, 0.7f, 0.7f}, {0.75f, 0.9f, 0.75f}};
         r = k * tint[n - 1][0] + lines, g = k * tint[n - 1][1] + lines, b = k * tint[n - 1][2] + lines;
