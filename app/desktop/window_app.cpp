@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 
@@ -41,9 +42,26 @@ std::filesystem::path ScreenshotDirFor(const AppOptions& options) {
 // ---------------------------------------------------------------- window
 
 std::unique_ptr<DesktopWindow> DesktopWindow::Open(std::string& reason) {
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+    reason = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+    return nullptr;
+  }
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // our own handlers end the loop
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     reason = std::string("no display (") + SDL_GetError() + ")";
+    return nullptr;
+  }
+  // Without a display SDL falls back to drivers that draw nowhere; they
+  // count as no display unless asked for by name.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* wanted = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(wanted && driver == wanted)) {
+    reason = "no display (SDL found only its '" + driver + "' video driver)";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -244,7 +262,10 @@ int WindowApp::Run() {
     limitRate_ = true;
     app_.engine().log().Write("Window: no vsync; pacing to the display's rate");
   }
+  const std::optional<long> frames = app_.options().frames;
+  long frame = 0;
   while (!gWindowStop.load() && !closeRequested_ && !app_.device().quitRequested()) {
+    if (frames && frame++ >= *frames) break;
     SDL_Event e;
     while (SDL_PollEvent(&e))
       if (!HandleOwnEvent(e)) input_->HandleEvent(e, width_, height_);

@@ -65,8 +65,8 @@ class WindowApp {
   WindowApp& operator=(const WindowApp&) = delete;
   bool ok() const { return renderer_ != nullptr; }
 
-  // Plays in real time until the window is closed, the game quits or a
-  // stop signal arrives. Returns the exit code.
+  // Plays in real time until the window is closed, the game quits, a stop
+  // signal arrives or `--frames` frames have run. Returns the exit code.
   int Run();
   // Draws every frame the driver steps and serves its screenshot command.
   void AttachToDriver(Driver& driver);
