@@ -369,7 +369,12 @@ Json Driver::Command(const Json& cmd, bool& quit) {
     return {{"ok", true}};
   }
   if (name == "sdk") return HandleSdkCommand(engine, cmd);
-  if (name == "screenshot") return Error("not available");
+  if (name == "screenshot") {
+    if (!screenshot_) return Error("not available");
+    const Json& n = cmd.value("name", Json("screenshot"));
+    if (!n.is_string()) return Error("\"name\" must be a string");
+    return screenshot_(n.get<std::string>());
+  }
   if (name == "quit") {
     quit = true;
     return {{"ok", true}};

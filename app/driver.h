@@ -3,6 +3,7 @@
 // line on standard input, one JSON reply per line on standard output.
 // The real-time clock is manual (it moves only when a command advances
 // frames) and nothing is loaded until the first frame is stepped.
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -18,6 +19,11 @@ class Driver {
   Json Handle(const std::string& line, bool& quit);
   // Reads commands until end of input or "quit".
   int Run(std::istream& in, std::ostream& out);
+  // What the "screenshot" command runs (the window's picture to NAME.png);
+  // without one, the command replies "not available".
+  void SetScreenshotHandler(std::function<Json(const std::string& name)> handler) {
+    screenshot_ = std::move(handler);
+  }
 
  private:
   Json Step(long frames, double dt);
@@ -27,6 +33,7 @@ class Driver {
   Json DescribeObject(GameObject& g) const;
 
   GameApp& app_;
+  std::function<Json(const std::string& name)> screenshot_;
 };
 
 }  // namespace morva

@@ -1,0 +1,106 @@
+#pragma once
+// The desktop front end: Morva in an SDL2 window with an OpenGL 3.3 core
+// context (through libepoxy).
+//
+//   DesktopWindow::Open   makes the window and context, before the game is
+//                         built, so a machine without a display (or without
+//                         GL 3.3) can fall back to headless with one line;
+//   WindowApp             the game in that window: the Device's screen
+//                         follows the window's drawable size, every engine
+//                         frame is drawn (3D view, UI, the simulated SDKs'
+//                         overlay) and shown; keys F11 and Alt+Enter toggle
+//                         fullscreen, F12 saves a screenshot, closing the
+//                         window ends the game normally.
+//
+// Played by a person (Run) the clock is real and the mouse or a touch screen
+// drives the game through DesktopInput. Under the driver (AttachToDriver) the
+// driver steps frames and posts the pointer events; the window draws each
+// stepped frame and answers the driver's screenshot command.
+#include <SDL.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/desktop/desktop_input.h"
+#include "app/desktop/sim_overlay.h"
+#include "app/driver.h"
+#include "app/game_app.h"
+#include "platform/render/gl/frame_renderer.h"
+
+namespace morva {
+
+class DesktopWindow {
+ public:
+  static constexpr int kDefaultWidth = 1280, kDefaultHeight = 720;
+  // The window and its context, or null with `reason` (no display, no GL 3.3).
+  static std::unique_ptr<DesktopWindow> Open(std::string& reason);
+  ~DesktopWindow();
+  DesktopWindow(const DesktopWindow&) = delete;
+  DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+  SDL_Window* window() const { return window_; }
+  // The drawable size in pixels (what GL draws to and pointers are in).
+  void DrawableSize(int& w, int& h) const;
+  float Dpi() const;
+  int RefreshRate() const;
+  bool vsync() const { return vsync_; }
+  void SetVsync(bool on);
+  void ToggleFullscreen();
+
+ private:
+  DesktopWindow() = default;
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  bool vsync_ = false;
+};
+
+class WindowApp {
+ public:
+  // Takes the window for `app` (already Init'ed). Check ok(): false when the
+  // renderer could not be built (one log line says why).
+  WindowApp(GameApp& app, std::unique_ptr<DesktopWindow> window);
+  ~WindowApp();
+  WindowApp(const WindowApp&) = delete;
+  WindowApp& operator=(const WindowApp&) = delete;
+  bool ok() const { return renderer_ != nullptr; }
+
+  // Plays in real time until the window is closed, the game quits, a stop
+  // signal arrives or `--frames` frames have run. Returns the exit code.
+  int Run();
+  // Draws every frame the driver steps and serves its screenshot command.
+  void AttachToDriver(Driver& driver);
+
+  // Writes the window's current picture to `dir/name.png`; the reply the
+  // driver gives ({"ok", "path", "width", "height"} or an error).
+  Json Screenshot(const std::string& name);
+  std::filesystem::path screenshotDir() const { return screenshotDir_; }
+
+ private:
+  // Handles an event that is the window's own (keys, close, resize); true
+  // when it was one.
+  bool HandleOwnEvent(const SDL_Event& e);
+  void UpdateScreen();
+  void DrawFrame();  // the Render-phase system: draw and show
+  bool Drawable() const { return width_ > 1 && height_ > 1 && !minimized_; }
+  void BuildDrawList(DrawList& list);
+
+  GameApp& app_;
+  std::unique_ptr<DesktopWindow> window_;
+  std::unique_ptr<gl::FrameRenderer> renderer_;
+  std::unique_ptr<SimOverlay> overlay_;
+  std::unique_ptr<DesktopInput> input_;
+  std::filesystem::path screenshotDir_;
+  int renderSystem_ = 0;
+  int width_ = 0, height_ = 0;
+  bool minimized_ = false, reportedHidden_ = false;
+  bool driverMode_ = false, closeRequested_ = false;
+  bool limitRate_ = false;  // sleep to the display's rate (vsync missing or not waiting)
+  int quickFrames_ = 0;     // frames in a row that vsync did not hold back
+};
+
+// Where screenshots go: `--screenshot-dir`, else build/screenshots beside
+// the assets of the checkout.
+std::filesystem::path ScreenshotDirFor(const AppOptions& options);
+
+}  // namespace morva

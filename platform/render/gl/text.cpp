@@ -1,0 +1,183 @@
+#include "platform/render/gl/text.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "platform/render/gl/textures.h"
+
+namespace morva::gl {
+
+namespace {
+
+// 3 x 5 glyphs: five rows, top first, bits 4 2 1 from left to right.
+struct Glyph {
+  char c;
+  uint8_t rows[5];
+};
+constexpr Glyph kGlyphs[] = {
+    {'A', {2, 5, 7, 5, 5}},  {'B', {6, 5, 6, 5, 6}}, {'C', {3, 4, 4, 4, 3}}, {'D', {6, 5, 5, 5, 6}},
+    {'E', {7, 4, 6, 4, 7}},  {'F', {7, 4, 6, 4, 4}}, {'G', {3, 4, 5, 5, 3}}, {'H', {5, 5, 7, 5, 5}},
+    {'I', {7, 2, 2, 2, 7}},  {'J', {1, 1, 1, 5, 2}}, {'K', {5, 5, 6, 5, 5}}, {'L', {4, 4, 4, 4, 7}},
+    {'M', {5, 7, 7, 5, 5}},  {'N', {6, 5, 5, 5, 5}}, {'O', {2, 5, 5, 5, 2}}, {'P', {6, 5, 6, 4, 4}},
+    {'Q', {2, 5, 5, 6, 3}},  {'R', {6, 5, 6, 5, 5}}, {'S', {3, 4, 2, 1, 6}}, {'T', {7, 2, 2, 2, 2}},
+    {'U', {5, 5, 5, 5, 7}},  {'V', {5, 5, 5, 5, 2}}, {'W', {5, 5, 7, 7, 5}}, {'X', {5, 5, 2, 5, 5}},
+    {'Y', {5, 5, 2, 2, 2}},  {'Z', {7, 1, 2, 4, 7}}, {'0', {7, 5, 5, 5, 7}}, {'1', {2, 6, 2, 2, 7}},
+    {'2', {6, 1, 2, 4, 7}},  {'3', {6, 1, 2, 1, 6}}, {'4', {5, 5, 7, 1, 1}}, {'5', {7, 4, 6, 1, 6}},
+    {'6', {3, 4, 7, 5, 7}},  {'7', {7, 1, 1, 2, 2}}, {'8', {7, 5, 7, 5, 7}}, {'9', {7, 5, 7, 1, 6}},
+    {'.', {0, 0, 0, 0, 2}},  {',', {0, 0, 0, 2, 4}}, {'!', {2, 2, 2, 0, 2}}, {'?', {6, 1, 2, 0, 2}},
+    {':', {0, 2, 0, 2, 0}},  {'-', {0, 0, 7, 0, 0}}, {'+', {0, 2, 7, 2, 0}}, {'/', {1, 1, 2, 4, 4}},
+    {'\'', {2, 2, 0, 0, 0}}, {'(', {1, 2, 2, 2, 1}}, {')', {4, 2, 2, 2, 4}}, {'%', {5, 1, 2, 4, 5}},
+    {'=', {0, 7, 0, 7, 0}},  {' ', {0, 0, 0, 0, 0}},
+};
+
+const uint8_t* GlyphRows(char c) {
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (const Glyph& g : kGlyphs)
+    if (g.c == c) return g.rows;
+  static constexpr uint8_t kUnknown[5] = {7, 5, 5, 5, 7};
+  return kUnknown;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream ss(text);
+  std::string line;
+  while (std::getline(ss, line, '\n')) out.push_back(line);
+  if (out.empty()) out.push_back("");
+  return out;
+}
+
+}  // namespace
+
+TextAlign TextAlignNamed(const std::string& name) {
+  if (name == "left") return TextAlign::Left;
+  if (name == "right") return TextAlign::Right;
+  return TextAlign::Center;
+}
+
+Image8 RenderFallbackText(const std::string& text, int sizePx, TextAlign align) {
+  const int scale = std::max(1, static_cast<int>(std::lround(sizePx / 7.0)));
+  const int cellW = 4 * scale, cellH = 7 * scale;
+  std::vector<std::string> lines = Lines(text);
+  size_t longest = 0;
+  for (auto& l : lines) longest = std::max(longest, l.size());
+  Image8 img;
+  img.width = std::max(1, static_cast<int>(longest) * cellW);
+  img.height = static_cast<int>(lines.size()) * cellH;
+  img.rgba.assign(static_cast<size_t>(img.width) * img.height * 4, 0);
+  for (size_t li = 0; li < lines.size(); ++li) {
+    const std::string& line = lines[li];
+    int lineW = static_cast<int>(line.size()) * cellW;
+    int x0 = align == TextAlign::Left    ? 0
+             : align == TextAlign::Right ? img.width - lineW
+                                         : (img.width - lineW) / 2;
+    int y0 = static_cast<int>(li) * cellH + scale;
+    for (size_t ci = 0; ci < line.size(); ++ci) {
+      const uint8_t* rows = GlyphRows(line[ci]);
+      for (int row = 0; row < 5; ++row)
+        for (int col = 0; col < 3; ++col) {
+          if (!(rows[row] & (4 >> col))) continue;
+          for (int dy = 0; dy < scale; ++dy)
+            for (int dx = 0; dx < scale; ++dx) {
+              uint8_t* p =
+                  img.At(x0 + static_cast<int>(ci) * cellW + col * scale + dx, y0 + row * scale + dy);
+              p[0] = p[1] = p[2] = p[3] = 255;
+            }
+        }
+    }
+  }
+  return img;
+}
+
+TextRenderer::TextRenderer(Log& log, std::filesystem::path fontFile)
+    : log_(log), fontFile_(std::move(fontFile)) {
+  if (TTF_Init() != 0) {
+    log_.Write(std::string("Text: SDL2_ttf did not start (") + TTF_GetError() + "); using the built-in font");
+    return;
+  }
+  ttfReady_ = true;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(fontFile_, ec)) {
+    log_.Write("Text: font " + fontFile_.string() + " not found; using the built-in font");
+    return;
+  }
+  fontOk_ = true;
+}
+
+TextRenderer::~TextRenderer() {
+  for (auto& [_, t] : cache_) glDeleteTextures(1, &t.texture);
+  for (auto& [_, f] : fonts_) TTF_CloseFont(f);
+  if (ttfReady_) TTF_Quit();
+}
+
+TTF_Font* TextRenderer::FontAt(int sizePx) {
+  if (!fontOk_) return nullptr;
+  auto it = fonts_.find(sizePx);
+  if (it != fonts_.end()) return it->second;
+  TTF_Font* font = TTF_OpenFont(fontFile_.string().c_str(), sizePx);
+  if (!font) {
+    log_.Write("Text: cannot open " + fontFile_.string() + " (" + TTF_GetError() +
+               "); using the built-in font");
+    fontOk_ = false;
+    return nullptr;
+  }
+  fonts_[sizePx] = font;
+  return font;
+}
+
+const TextTexture* TextRenderer::Get(const std::string& text, int sizePx, int wrapWidthPx, TextAlign align) {
+  if (text.empty()) return nullptr;
+  sizePx = std::clamp(sizePx, 4, 400);
+  auto key = std::make_tuple(text, sizePx, wrapWidthPx, static_cast<int>(align));
+  auto it = cache_.find(key);
+  if (it != cache_.end()) {
+    it->second.lastUsed = frame_;
+    return &it->second;
+  }
+  TextTexture t;
+  t.lastUsed = frame_;
+  if (TTF_Font* font = FontAt(sizePx)) {
+    TTF_SetFontWrappedAlign(font, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                                  : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                              : TTF_WRAPPED_ALIGN_CENTER);
+    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255},
+                                                    static_cast<Uint32>(std::max(0, wrapWidthPx)));
+    SDL_Surface* rgba = s ? SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+    if (s) SDL_FreeSurface(s);
+    if (!rgba) return nullptr;
+    // Rows to tight packing for the upload.
+    std::vector<unsigned char> pixels(static_cast<size_t>(rgba->w) * rgba->h * 4);
+    for (int y = 0; y < rgba->h; ++y)
+      std::copy_n(static_cast<unsigned char*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
+                  static_cast<size_t>(rgba->w) * 4, pixels.data() + static_cast<size_t>(y) * rgba->w * 4);
+    t.width = rgba->w;
+    t.height = rgba->h;
+    SDL_FreeSurface(rgba);
+    t.texture = UploadTexture(t.width, t.height, pixels.data(), false);
+  } else {
+    Image8 img = RenderFallbackText(text, sizePx, align);
+    t.width = img.width;
+    t.height = img.height;
+    t.texture = UploadTexture(t.width, t.height, img.rgba.data(), false);
+  }
+  return &(cache_[key] = t);
+}
+
+void TextRenderer::EndFrame() {
+  ++frame_;
+  constexpr uint64_t kKeepFrames = 300;
+  for (auto it = cache_.begin(); it != cache_.end();) {
+    if (frame_ - it->second.lastUsed > kKeepFrames) {
+      glDeleteTextures(1, &it->second.texture);
+      it = cache_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+}  // namespace morva::gl

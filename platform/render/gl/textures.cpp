@@ -1,0 +1,67 @@
+#include "platform/render/gl/textures.h"
+
+#include "platform/render/gl/images.h"
+
+namespace morva::gl {
+
+GLuint UploadTexture(int width, int height, const unsigned char* rgba, bool mipmaps) {
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mipmaps ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mipmaps ? GL_REPEAT : GL_CLAMP_TO_EDGE);
+  return t;
+}
+
+Textures::Textures() {
+  for (std::string_view m : kMaterials) {
+    Image8 img = MaterialImage(m);
+    materials_[std::string(m)] = UploadTexture(img.width, img.height, img.rgba.data(), true);
+  }
+  for (std::string_view s : kPictureSprites) {
+    Image8 img = SpriteImage(s);
+    sprites_[std::string(s)] = UploadTexture(img.width, img.height, img.rgba.data(), false);
+  }
+}
+
+Textures::~Textures() {
+  for (auto& [_, t] : materials_) glDeleteTextures(1, &t);
+  for (auto& [_, t] : sprites_) glDeleteTextures(1, &t);
+}
+
+GLuint Textures::Material(std::string_view name) const {
+  auto it = materials_.find(name);
+  return it != materials_.end() ? it->second : materials_.find(std::string_view("plain"))->second;
+}
+
+GLuint Textures::Sprite(std::string_view name) const {
+  auto it = sprites_.find(name);
+  return it != sprites_.end() ? it->second : 0;
+}
+
+void Textures::SetFiltering(TextureFiltering filtering) {
+  if (applied_ && filtering == filtering_) return;
+  applied_ = true;
+  filtering_ = filtering;
+  GLfloat maxAniso = 1;
+  const bool aniso = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
+  if (aniso) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAniso);
+  for (auto& [_, t] : materials_) {
+    glBindTexture(GL_TEXTURE_2D, t);
+    GLint minFilter = GL_LINEAR_MIPMAP_LINEAR, magFilter = GL_LINEAR;
+    if (filtering == TextureFiltering::Nearest) minFilter = magFilter = GL_NEAREST;
+    if (filtering == TextureFiltering::Bilinear) minFilter = GL_LINEAR_MIPMAP_NEAREST;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+    if (aniso)
+      glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                      filtering == TextureFiltering::Anisotropic ? std::min(4.0f, maxAniso) : 1.0f);
+  }
+}
+
+}  // namespace morva::gl

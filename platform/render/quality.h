@@ -1,0 +1,44 @@
+#pragma once
+// What a graphics quality level means to the renderer, and which scene
+// objects a frame is drawn with. Pure: no GL here, so the rules are tested
+// headless and the GL side only applies them.
+//
+// The six levels (0 .. 5; the menu offers 0 low, 3 medium and 5 high) trade
+// sharpness, edges, how far the player sees and how many lamps light a
+// surface. No level draws shadows: the corridors are lit by the torch and a
+// few lamps, and shadow maps would cost more than the rest of the frame.
+#include <vector>
+
+#include "platform/core/math.h"
+
+namespace morva {
+
+class Engine;
+class Camera;
+class Light;
+
+enum class TextureFiltering { Nearest, Bilinear, Trilinear, Anisotropic };
+
+struct QualitySettings {
+  float renderScale = 1;  // the 3D view is drawn at this fraction of the window, then stretched
+  int msaaSamples = 0;    // 0: no multisampling
+  float fogFactor = 1;    // multiplies Environment.fogDistance
+  int maxLights = 4;      // nearest lights that shade a frame
+  TextureFiltering filtering = TextureFiltering::Trilinear;
+  bool shadows = false;  // never: see above
+};
+
+// The settings of `level`; levels outside 0 .. 5 are clamped.
+QualitySettings QualityFor(int level);
+
+// The camera a frame is drawn from: the enabled Camera active in the
+// hierarchy with the highest depth, the first in scene order on a tie; null
+// when there is none (the frame is then cleared and only the UI drawn).
+Camera* ChooseCamera(const Engine& engine);
+
+// The enabled, active lights that shade a frame seen from `eye`: nearest
+// first (ties in scene order), at most `maxLights`. The torch on the camera
+// is at the eye, so it always shades.
+std::vector<Light*> ChooseLights(const Engine& engine, Vec3 eye, int maxLights);
+
+}  // namespace morva

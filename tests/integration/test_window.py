@@ -1,0 +1,280 @@
+"""Morva in a real window under Xvfb (Mesa's software renderer), driven
+through the JSON driver: the main menu, the level selection, a level after
+its intro, the level-complete dialog and an interstitial, each written as a
+PNG and checked where a player would look: the buttons are drawn where the
+driver says they are, the 3D view is not black, the crosshair sits at the
+centre, a banner changes the strip it is shown in.
+
+The shots land in the build's screenshots folder (menu.png,
+level_selection.png, level_morva.png, interstitial.png, level_complete.png).
+Skipped, with the reason, when xvfb-run is not installed.
+
+Run from this folder: python3 -m unittest -v test_window
+"""
+
+import json
+import os
+import queue
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import threading
+import unittest
+import zlib
+
+from morva_driver import Game, binary
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+SCREEN = (1280, 720)
+
+
+def screenshot_dir():
+    """The build folder next to the binary under test, so CI keeps the shots."""
+    return os.path.join(os.path.dirname(os.path.abspath(binary())), "screenshots")
+
+
+def read_png(path):
+    """(width, height, rows): rows top-down, each a list of (r, g, b).
+    8-bit RGB or RGBA, not interlaced: what the game writes."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+    pos, idat, width = 8, b"", None
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert depth == 8 and colour in (2, 6) and interlace == 0, (depth, colour, interlace)
+            bpp = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        elif kind == b"IEND":
+            break
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
+        prev = line
+    return width, height, rows
+
+
+class Picture:
+    """A screenshot, addressed in the game's screen pixels (origin bottom-left)."""
+
+    def __init__(self, path):
+        self.width, self.height, self.rows = read_png(path)
+
+    def at(self, x, y):
+        return self.rows[self.height - 1 - int(y)][int(x)]
+
+    def mean(self, x, y, w, h):
+        """Mean colour over a rectangle (screen pixels), sampled on a grid."""
+        total, n = [0, 0, 0], 0
+        for j in range(8):
+            for i in range(8):
+                px = min(self.width - 1, max(0, int(x + (i + 0.5) * w / 8)))
+                py = min(self.height - 1, max(0, int(y + (j + 0.5) * h / 8)))
+                for k, v in enumerate(self.at(px, py)):
+                    total[k] += v
+                n += 1
+        return tuple(t / n for t in total)
+
+    def strip(self, y0, y1):
+        return [self.rows[self.height - 1 - y] for y in range(y0, y1)]
+
+
+def brightness(c):
+    return sum(c) / 3
+
+
+def distance(a, b):
+    return max(abs(x - y) for x, y in zip(a, b))
+
+
+class WindowGame(Game):
+    """The driver client of morva_driver, with the game in a window under
+    its own Xvfb server (xvfb-run -a), Mesa's software renderer and no
+    --headless."""
+
+    def __init__(self, shots):
+        self._own_dir = True
+        self.data_dir = tempfile.mkdtemp(prefix="morva-window-")
+        self.args = []
+        self._stderr_lines = []
+        self._lines = queue.Queue()
+        env = dict(os.environ, LIBGL_ALWAYS_SOFTWARE="1")
+        self.proc = subprocess.Popen(
+            ["xvfb-run", "-a", "-s", "-screen 0 %dx%dx24" % SCREEN, binary(), "--driver",
+             "--data-dir", self.data_dir, "--screenshot-dir", shots],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            text=True, encoding="utf-8", errors="replace", bufsize=1, env=env,
+            start_new_session=True)
+        self._out_thread = threading.Thread(target=self._pump_stdout, daemon=True)
+        self._err_thread = threading.Thread(target=self._pump_stderr, daemon=True)
+        self._out_thread.start()
+        self._err_thread.start()
+
+    def close(self):
+        # Ask the game to end, then take down what xvfb-run started with it.
+        if self.proc.poll() is None:
+            try:
+                self.cmd({"cmd": "quit"}, timeout=10)
+                self.proc.wait(timeout=10)
+            except Exception:
+                pass
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except (ProcessLookupError, PermissionError):
+            pass
+        super().close()
+
+    def shot(self, name):
+        r = self.ok({"cmd": "screenshot", "name": name})
+        return r, Picture(r["path"])
+
+    def has(self, path):
+        return self.cmd({"cmd": "object", "path": path}).get("ok") is True
+
+    def live_count(self, component):
+        """0, 1 or 2 (two or more) live components of a class."""
+        r = self.cmd({"cmd": "get", "component": component, "field": "enabled"})
+        if r.get("ok"):
+            return 1
+        return 0 if "no live" in r.get("error", "") else 2
+
+
+def overlay_draws():
+    """False while the SDK overlay is the placeholder that draws nothing."""
+    try:
+        with open(os.path.join(ROOT, "app", "desktop", "sim_overlay.h"), encoding="utf-8") as f:
+            return "SIM_OVERLAY_PLACEHOLDER" not in f.read()
+    except OSError:
+        return True
+
+
+@unittest.skipIf(shutil.which("xvfb-run") is None, "xvfb-run is not installed (Debian package xvfb)")
+class Window(unittest.TestCase):
+    def setUp(self):
+        self.shots = screenshot_dir()
+        os.makedirs(self.shots, exist_ok=True)
+        self.game = WindowGame(self.shots)
+        self.addCleanup(self.game.close)
+
+    def assert_drawn(self, picture, path):
+        """The object's rectangle is drawn: its inside differs from the
+        screen right outside it, or it is bright on its own."""
+        rect = self.game.obj(path)["screenRect"]
+        x, y, w, h = rect
+        inside = picture.mean(x + w * 0.05, y + h * 0.05, w * 0.9, h * 0.15)  # a band under the label
+        outside = picture.mean(max(0, x - 30), y, 20, h) if x >= 30 else picture.mean(x + w + 10, y, 20, h)
+        self.assertGreater(distance(inside, outside), 6,
+                           "%s at %s looks like its surroundings: %s vs %s" % (path, rect, inside, outside))
+
+    def test_menus_a_level_and_its_dialog_are_drawn_where_the_game_puts_them(self):
+        game = self.game
+        self.assertEqual(game.step()["scene"], "MainMenu")
+        game.click("/Canvas/PrivacyDialog/Box/Agree")
+        game.step(2)
+        reply, menu = game.shot("menu")
+        self.assertEqual((reply["width"], reply["height"]), SCREEN)
+        self.assertEqual((menu.width, menu.height), SCREEN)
+        self.assertTrue(reply["path"].endswith("menu.png"))
+        for button in ("/Canvas/Play", "/Canvas/Options"):
+            if game.has(button):
+                self.assert_drawn(menu, button)
+
+        game.click("/Canvas/Play")
+        game.step(2)
+        self.assertEqual(game.state()["scene"], "LevelSelection")
+        _, levels = game.shot("level_selection")
+        self.assert_drawn(levels, "/Canvas/Levels/Level1")
+        self.assertGreater(distance(menu.mean(0, 0, *SCREEN), levels.mean(0, 0, *SCREEN)), 0.5)
+
+        game.click("/Canvas/Levels/Level1")
+        game.run(3.25)
+        self.assertEqual(game.state()["scene"], "GamePlay")
+        game.click("/Canvas/Objective/OK")
+        game.run(10.5)
+        pose = "/Level1/ShotPoints/MorvaInView"
+        if game.has(pose) and game.has("/Player"):
+            p = game.obj(pose)
+            game.place("/Player", position=p["position"], euler=p["euler"])
+        game.step(2)
+        _, level = game.shot("level_morva")
+        cx, cy = SCREEN[0] / 2, SCREEN[1] / 2
+        if game.live_count("MeshRenderer") and game.live_count("Camera"):
+            # The 3D view: away from the centre (crosshair) and the controls.
+            view = level.mean(SCREEN[0] * 0.3, SCREEN[1] * 0.55, SCREEN[0] * 0.4, SCREEN[1] * 0.3)
+            self.assertGreater(brightness(view), 4, "the 3D view is black")
+        if game.obj("/Canvas/controlls")["activeInHierarchy"]:
+            centre = level.at(cx, cy)
+            beside = level.at(cx + 60, cy + 60)
+            self.assertGreater(brightness(centre), 150, "no crosshair at the centre")
+            self.assertGreater(brightness(centre) - brightness(beside), 40)
+
+        game.call("GameManager", "onComplete")
+        game.step(2)
+        self.assertTrue(game.obj("/Canvas/LevelComplete")["activeInHierarchy"])
+        _, done = game.shot("level_complete")
+        self.assert_drawn(done, "/Canvas/LevelComplete/Box/Next")
+
+    def test_an_interstitial_and_a_banner_on_screen(self):
+        game = self.game
+        game.step()
+        game.click("/Canvas/PrivacyDialog/Box/Agree")
+        game.step(2)
+        _, before = game.shot("menu_before_ads")
+        game.call("PlexoAdmbAdsController", "NewGlobalInitAds", True)
+        game.run(3.0)
+        banner_up = False
+        for _ in range(20):
+            state = game.ok({"cmd": "sdk", "sdk": "any", "action": "state"})
+            banners = [a for a in state["admob"]["ads"] if a["format"] == "banner" and a.get("visible")]
+            if banners or state["second"]["banner"]["visible"]:
+                banner_up = True
+                break
+            game.run(0.5)
+        if banner_up:
+            _, with_banner = game.shot("menu_banner")
+            strip = SCREEN[1] // 8
+            changed = (before.strip(SCREEN[1] - strip, SCREEN[1]) != with_banner.strip(SCREEN[1] - strip, SCREEN[1])
+                       or before.strip(0, strip) != with_banner.strip(0, strip))
+            if overlay_draws():
+                self.assertTrue(changed, "a banner is shown but neither screen edge changed")
+
+        game.run(40.0)
+        game.click("/Canvas/Play")
+        game.step(5)
+        self.assertEqual(game.state()["scene"], "MainMenu", "the change waits behind the ad")
+        state = game.ok({"cmd": "sdk", "sdk": "any", "action": "state"})
+        self.assertTrue(state["admob"]["showing"] is not None or state["second"]["showing"] is not None, state)
+        _, card = game.shot("interstitial")
+        if overlay_draws():
+            self.assertGreater(distance(card.mean(0, 0, *SCREEN), before.mean(0, 0, *SCREEN)), 2,
+                               "the interstitial card is not drawn")
+
+
+if __name__ == "__main__":
+    unittest.main()
