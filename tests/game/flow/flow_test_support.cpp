@@ -7,7 +7,11 @@
 #include "ads/plexo_admb_ads_controller.h"
 #include "app/game_app.h"
 #include "engagement/rating_controller_based_on_time.h"
+#include "platform/anim/animation_system.h"
 #include "platform/audio/audio_source.h"
+#include "platform/audio/audio_system.h"
+#include "platform/physics/physics_world.h"
+#include "platform/tween/tweener.h"
 #include "platform/scene/scene_file.h"
 
 namespace morva::flow_test {
@@ -34,6 +38,11 @@ FlowWorld::FlowWorld() {
   engine.Provide<PrefStore>(prefs);
   engine.Provide<Device>(device);
   engine.Provide<sdk::StoreReview>(review);
+  // The engine services the game's scenes rely on, as the game sets them up.
+  AnimationSystem::Install(engine);
+  PhysicsWorld::Install(engine);
+  Tweener::Install(engine);
+  AudioSystem::Install(engine).clips().LoadFile(fs::path(MORVA_ASSETS_DIR) / "audio" / "clips.json", engine.log());
   RegisterComponents(registry);
   engine.SetSceneProvider(
       std::make_shared<SceneFolder>(fs::path(MORVA_ASSETS_DIR) / "scenes", registry, engine.log()));

@@ -100,7 +100,7 @@ TEST_F(FlowTestScenes, TheObjectivePanelTellsThePlayerOfEachLevelWhatToDo) {
     ASSERT_NE(line, nullptr);
     auto* text = line->GetComponent<Text>();
     ASSERT_NE(text, nullptr) << line->path();
-    EXPECT_NE(text->text.find("way out"), std::string::npos) << text->text;
+    EXPECT_NE(text->text.find("exit"), std::string::npos) << text->text;
   }
 }
 

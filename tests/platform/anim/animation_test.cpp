@@ -184,7 +184,7 @@ TEST_F(AnimCurves, FillAmountRunsABarDownToExactlyZero) {
   auto* image = anim->gameObject().AddComponent<Image>();
   engine.CreateObject("Plain", &anim->gameObject());
   ASSERT_TRUE(anim->Play("Drain"));
-  engine.Step(0.5);
+  Run(0.5);
   EXPECT_FLOAT_EQ(image->fillAmount, 0.75f);
   Run(1.75);
   EXPECT_EQ(image->fillAmount, 0.0f) << "the last key is written exactly";
