@@ -221,6 +221,11 @@ class Window(unittest.TestCase):
         if game.has(pose) and game.has("/Player"):
             p = game.obj(pose)
             game.place("/Player", position=p["position"], euler=p["euler"])
+            # Morva, a few metres down the view, walking this way.
+            morva = "/World/Morva/LobbyMorva/Morva"
+            if game.has(morva):
+                x, y, z = p["position"]
+                game.place(morva, position=[x, 0, z - 4.5], euler=[0, 0, 0])
         game.step(2)
         _, level = game.shot("level_morva")
         cx, cy = SCREEN[0] / 2, SCREEN[1] / 2

@@ -352,11 +352,12 @@ def furniture():
     things.append(bed("Room4Bed", 38.8, 11.0))
     things.append(room_table(6.2, 13.6))
     things.append(wheelchair("Wheelchair", 25.0, 18.6, yaw=200))
-    lamps = [lamp("LampCorridor%d" % i, x, 18.0, intensity=0.8) for i, x in enumerate((5, 13, 21, 29, 37))]
-    lamps += [lamp("LampLobby", 20.5, 10.0, color=(0.9, 0.95, 1.0, 1), intensity=0.7, range_=9),
-              lamp("LampExit", 20.0, 2.5, color=(0.3, 1.0, 0.4, 1), intensity=0.9, range_=5)]
-    lamps += [lamp("LampWard%d" % (k + 1), 4.5 + 8 * k, 24.5, intensity=0.45, range_=6) for k in range(5)]
-    lamps += [lamp("LampRoom%d" % (i + 1), x, 12.0, intensity=0.45, range_=6)
+    # Flickering-dim hospital lighting: enough to find the way, not to feel safe.
+    lamps = [lamp("LampCorridor%d" % i, x, 18.0, intensity=1.6, range_=9) for i, x in enumerate((5, 13, 21, 29, 37))]
+    lamps += [lamp("LampLobby", 20.5, 10.0, color=(0.9, 0.95, 1.0, 1), intensity=1.5, range_=11),
+              lamp("LampExit", 20.0, 2.5, color=(0.3, 1.0, 0.4, 1), intensity=1.4, range_=6)]
+    lamps += [lamp("LampWard%d" % (k + 1), 4.5 + 8 * k, 24.5, intensity=1.0, range_=7) for k in range(5)]
+    lamps += [lamp("LampRoom%d" % (i + 1), x, 12.0, intensity=1.0, range_=7)
               for i, x in enumerate((4, 11, 30, 37))]
     exit_sign = obj("ExitSign", position=(20.0, 2.45, 4.45), components=[
         mesh((0.9, 0.3, 0.04), [0.2, 1.0, 0.35, 1], "glow")])
@@ -398,7 +399,7 @@ def morva_figure(waypoint_paths):
         mesh((0.5, 1.6, 0.5), [0.12, 0.1, 0.1, 1], "figure", shape="cylinder")])
     head = obj("Head", position=(0, 2.05, 0.02), components=[
         mesh((0.36, 0.44, 0.38), skin, "figure", shape="sphere"),
-        comp("Light", kind="point", color=[1.0, 0.25, 0.2, 1], intensity=0.6, range=3.5)])
+        comp("Light", kind="point", color=[1.0, 0.25, 0.2, 1], intensity=1.2, range=4.5)])
     eyes = obj("Eyes", position=(0, 2.1, 0.19), components=[mesh((0.2, 0.04, 0.02), [1, 0.2, 0.1, 1], "glow")])
     arm_l = obj("ArmL", position=(-0.32, 1.7, 0), components=[
         mesh((0.1, 0.9, 0.1), skin, "figure", offset=(0, -0.45, 0.05))])
@@ -479,8 +480,8 @@ def intro_camera_clip(keys):
 def camera(depth=1, torch=False):
     comps = [comp("Camera", depth=depth, fieldOfView=60)]
     if torch:
-        comps.append(comp("Light", kind="spot", color=[1.0, 0.95, 0.85, 1], intensity=1.3, range=11,
-                          spotAngle=48))
+        comps.append(comp("Light", kind="spot", color=[1.0, 0.95, 0.85, 1], intensity=2.2, range=13,
+                          spotAngle=55))
     return comps
 
 
@@ -658,7 +659,7 @@ def scene(plan, ui):
 
 
 def environment():
-    return obj("Environment", components=[comp("Environment", ambient=[0.05, 0.055, 0.06, 1],
+    return obj("Environment", components=[comp("Environment", ambient=[0.11, 0.115, 0.12, 1],
                                                fogColor=[0.01, 0.012, 0.015, 1], fogDistance=16)])
 
 
