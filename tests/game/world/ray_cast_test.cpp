@@ -215,6 +215,84 @@ TEST(RayCast, L1BedOpensRoom2ThenMovesMorvaInGameTime) {
   EXPECT_FALSE(s.ray->IsInvoking());
 }
 
+// The other gaze chains, one row each: what plays at once, which door opens
+// 2 s later (none for "Difficulty") and which placement gets Morva, and when.
+TEST(RayCast, GazeChainsOpenTheirDoorAndMoveMorva) {
+  struct Chain {
+    const char* tag;
+    int level;
+    bool bedSound, tableFalls;
+    const char* doorFlag;  // null: no door
+    const char* field;
+    const char* clip0;
+    double morvaAfter;  // seconds after the gaze
+    bool consumesBed;
+  };
+  const Chain chains[] = {
+      {"RoomThings", 1, false, true, "room2Opened", "Room2Door", "RightDoorAnim", 3.0, false},
+      {"L2_Bed", 2, true, false, "room4Opened", "Room4Door", "R4_Left", 3.0, true},
+      {"L4_Bed", 4, true, false, "room1Opened", "Room1Door", "R1_Left", 3.0, true},
+      {"Difficulty", 4, true, false, nullptr, nullptr, nullptr, 0.0, true},
+  };
+  for (const Chain& c : chains) {
+    SCOPED_TRACE(c.tag);
+    Scene s(c.level);
+    s.Frames(1);
+    GameObject* room = std::string(c.tag) == "RoomThings" ? s.ray->L1_RoomMorva.Get()
+                       : std::string(c.tag) == "L2_Bed"   ? s.ray->L2_RoomMorva.Get()
+                                                          : s.ray->L4_RoomMorva.Get();
+    s.LookAt(c.tag);
+    s.Frames(1);
+    EXPECT_TRUE(s.Red());
+    EXPECT_EQ(s.ray->Bedsound->isPlaying(), c.bedSound);
+    EXPECT_EQ(s.ray->TableFall->isPlaying(), c.tableFalls);
+    if (c.tableFalls) {
+      EXPECT_EQ(Scene::Clip(s.ray->roomtable), "RoomThngs");
+      EXPECT_TRUE(s.Flag("roomThingsDone"));
+    }
+    EXPECT_EQ(s.Flag("bedUsed"), c.consumesBed);
+    s.LookAway();
+    if (c.morvaAfter == 0) {
+      EXPECT_TRUE(room->activeSelf()) << "at once";
+      EXPECT_FALSE(s.ray->LobbyMorva->activeSelf());
+      EXPECT_FALSE(s.ray->IsInvoking());
+      continue;
+    }
+    s.Advance(1.9);
+    EXPECT_FALSE(s.Flag(c.doorFlag));
+    s.Advance(0.2);
+    EXPECT_TRUE(s.Flag(c.doorFlag));
+    EXPECT_EQ(Scene::Clip(s.Doors(c.field)[0]), c.clip0);
+    EXPECT_FALSE(room->activeSelf());
+    s.Advance(1.0);
+    EXPECT_TRUE(room->activeSelf());
+    EXPECT_FALSE(s.ray->LobbyMorva->activeSelf());
+  }
+}
+
+// Two taps on the hand while the probe rests on an "L4_Bed": each replays
+// the bed sound and schedules its own opening of room 1 and move of Morva.
+TEST(RayCast, L4BedTapsEachStartTheSequence) {
+  Scene s(4);
+  s.Frames(1);
+  s.LookAt("L4_Bed");
+  s.Frames(1);  // the gaze: first sequence
+  s.Advance(0.5);
+  const float soundAt = s.ray->Bedsound->time();
+  EXPECT_GT(soundAt, 0.0f);
+  s.ray->HandClick();
+  EXPECT_LT(s.ray->Bedsound->time(), soundAt) << "the tap restarts the sound";
+  s.ray->HandClick();
+  s.LookAway();
+  // Gaze at 0, taps at 0.5: three openings of room 1, three moves of Morva.
+  s.Advance(2.1);
+  EXPECT_TRUE(s.Flag("room1Opened"));
+  EXPECT_TRUE(s.ray->IsInvoking("ShowL4RoomMorva"));
+  s.Advance(1.6);
+  EXPECT_TRUE(s.ray->L4_RoomMorva->activeSelf());
+  EXPECT_FALSE(s.ray->IsInvoking());
+}
+
 TEST(RayCast, BedAtLevel3WardChainAndReturnToLobby) {
   Scene s(3);
   s.Frames(1);
