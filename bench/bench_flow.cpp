@@ -1,67 +1,183 @@
-// One frame of the gameplay scene in play: "GamePlay" loaded from
-// assets/scenes through a SceneFolder and the app's component registry,
-// level 1's objective acknowledged and its intro over, so the controls, the
-// player and the crosshair are up and time runs. The world has what the app
-// gives it (preference store, device, audio on the null backend, tweens);
-// the level content that comes later (player body, enemy, ray probe) is not
-// in the scene yet, so this is the floor a frame of play costs.
+// Frames of the gameplay scene in play, in the world the game itself puts
+// together (GameApp: preference store, device, input and pointer routing,
+// physics, animation, tweens, audio on the null backend, the simulated SDKs),
+// with "GamePlay" loaded from assets/scenes at level 1, the objective
+// acknowledged and the intro over.
+//
+//   BM_GamePlayFrame                 the player standing still in room 1
+//   BM_GamePlayFrameWalkingPursued   the player walking through the lobby
+//                                    with a finger on the joystick, the ray
+//                                    probing ahead, Morva pursuing 5 m behind
+//   BM_FrozenAttackTenMinutes        Morva in attack range for ten minutes of
+//                                    frames after the level failed and froze
+//                                    time: every frame schedules two more
+//                                    delayed calls that wait for time to run
 #include <benchmark/benchmark.h>
-
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/game_app.h"
 #include "game/flow/game_manager.h"
-#include "platform/audio/audio_system.h"
+#include "game/world/enemy.h"
 #include "platform/core/engine.h"
-#include "platform/device/device.h"
+#include "platform/input/input.h"
 #include "platform/prefs/pref_store.h"
-#include "platform/scene/scene_file.h"
-#include "platform/tween/tweener.h"
+#include "platform/ui/pointer_router.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace morva;
 
-void BM_GamePlayFrame(benchmark::State& state) {
-  const fs::path data = fs::temp_directory_path() / ("morva-bench-flow-" + std::to_string(::getpid()));
-  fs::remove_all(data);
-  {
-    auto log = std::make_shared<MemorySink>();
-    Engine engine{Engine::Options{std::make_unique<ManualClock>()}};
-    engine.log().AddSink(log);
-    auto prefs = std::shared_ptr<PrefStore>(PrefStore::Open(data / "prefs.sqlite3", engine.log()));
-    prefs->SetInt("LevelNo", 1);
-    prefs->SetInt("Sound", 1);
-    engine.Provide<PrefStore>(prefs);
-    engine.Provide<Device>(std::make_shared<Device>());
-    Tweener::Install(engine);
-    AudioSystem::Install(engine);
-    ComponentRegistry registry;
-    RegisterComponents(registry);
-    engine.SetSceneProvider(
-        std::make_shared<SceneFolder>(fs::path(MORVA_ASSETS_DIR) / "scenes", registry, engine.log()));
+constexpr double kFrame = 1.0 / 60.0;
 
-    GameManager* gm = engine.LoadSceneNow("GamePlay") ? GameManager::instance(engine) : nullptr;
-    if (gm) {
-      engine.Step(1.0 / 60.0);
-      gm->_ObjectiveOK();
-      for (int i = 0; i < 11 * 60; ++i) engine.Step(1.0 / 60.0);  // level 1's intro: 10 s
-    }
+long PeakRssKib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A game at level 1, past its intro, on a manual clock.
+class PlayingGame {
+ public:
+  PlayingGame() : data_(fs::temp_directory_path() / ("morva-bench-flow-" + std::to_string(::getpid()))) {
+    fs::remove_all(data_);
+    AppOptions options;
+    options.headless = true;
+    options.dataDir = data_;
+    app_ = std::make_unique<GameApp>(options, true);
+    std::string error;
+    if (!app_->Init(error)) return;
+    app_->Start();
+    app_->engine().Step(kFrame);
+    app_->prefs().SetInt("LevelNo", 1);
+    app_->prefs().SetInt("Sound", 1);
+    Engine& engine = app_->engine();
+    if (!engine.LoadSceneNow("GamePlay")) return;
+    engine.Step(kFrame);
+    GameManager::instance(engine)->_ObjectiveOK();
+    for (int i = 0; i < 11 * 60; ++i) engine.Step(kFrame);  // level 1's intro: 10 s
     GameObject* player = engine.FindPath("/Player");
-    if (!gm || !player || !player->activeInHierarchy() || engine.time().timeScale() != 1) {
-      state.SkipWithError("GamePlay did not reach the Playing state");
-    } else {
-      for (auto _ : state) engine.Step(1.0 / 60.0);
-      state.counters["objects"] = static_cast<double>(engine.objects().liveCount());
-    }
+    ok_ = player && player->activeInHierarchy() && engine.time().timeScale() == 1;
   }
-  fs::remove_all(data);
+  ~PlayingGame() {
+    app_.reset();
+    fs::remove_all(data_);
+  }
+
+  bool ok() const { return ok_; }
+  Engine& engine() { return app_->engine(); }
+  GameObject* At(const char* path) { return engine().FindPath(path); }
+
+  // Puts a finger on the joystick and pushes it all the way up.
+  void HoldJoystickForward() {
+    auto* router = engine().Service<PointerRouter>();
+    auto rect = router->ScreenRectOf(*At("/Canvas/controlls/Joystick"));
+    const Vec2 centre{rect->x + rect->width / 2, rect->y + rect->height / 2};
+    Input* input = engine().Service<Input>();
+    input->Post({PointerPhase::Down, 0, centre});
+    input->Post({PointerPhase::Move, 0, centre + Vec2{0, rect->width / 2}});
+    engine().Step(kFrame);
+  }
+
+ private:
+  fs::path data_;
+  std::unique_ptr<GameApp> app_;
+  bool ok_ = false;
+};
+
+void BM_GamePlayFrame(benchmark::State& state) {
+  PlayingGame game;
+  if (!game.ok()) {
+    state.SkipWithError("GamePlay did not reach the Playing state");
+    return;
+  }
+  for (auto _ : state) game.engine().Step(kFrame);
+  state.counters["objects"] = static_cast<double>(game.engine().objects().liveCount());
 }
 BENCHMARK(BM_GamePlayFrame);
+
+void BM_GamePlayFrameWalkingPursued(benchmark::State& state) {
+  PlayingGame game;
+  if (!game.ok()) {
+    state.SkipWithError("GamePlay did not reach the Playing state");
+    return;
+  }
+  GameObject* player = game.At("/Player");
+  GameObject* morva = game.At("/World/Morva/LobbyMorva/Morva");
+  auto* enemy = morva ? morva->GetComponent<Enemy>() : nullptr;
+  if (!enemy) {
+    state.SkipWithError("no Morva in the lobby");
+    return;
+  }
+  // Every two seconds the player is put back at the lobby's south end
+  // facing north and Morva 5 m behind her: she pursues (under 7 m) without
+  // reaching (the player walks 4 m/s, she gains nothing at 3.3 m/s).
+  auto reset = [&] {
+    player->transform().SetPosition({20.5f, 0.9f, 9.0f});
+    player->transform().SetRotation(Quat::Identity());
+    morva->transform().SetPosition({20.5f, 0.0f, 4.0f});
+    morva->transform().SetRotation(Quat::Identity());
+  };
+  reset();
+  game.HoldJoystickForward();
+  int frames = 0, pursuing = 0;
+  float walked = 0;
+  for (auto _ : state) {
+    game.engine().Step(kFrame);
+    if (++frames % 120 == 0) {
+      state.PauseTiming();
+      walked += player->transform().position().z - 9.0f;
+      reset();
+      state.ResumeTiming();
+    }
+    pursuing += enemy->state == "pursuing";
+  }
+  // What the frames did: the share of them with Morva in pursuit, and the
+  // player's pace (metres per second of game time).
+  state.counters["pursuing"] = static_cast<double>(pursuing) / frames;
+  state.counters["walkSpeed"] = frames >= 120 ? walked / (frames / 120 * 2.0) : 0;
+  state.counters["timeScale"] = game.engine().time().timeScale();
+}
+BENCHMARK(BM_GamePlayFrameWalkingPursued);
+
+void BM_FrozenAttackTenMinutes(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto game = std::make_unique<PlayingGame>();
+    if (!game->ok()) {
+      state.SkipWithError("GamePlay did not reach the Playing state");
+      return;
+    }
+    GameObject* player = game->At("/Player");
+    GameObject* morva = game->At("/World/Morva/LobbyMorva/Morva");
+    morva->transform().SetPosition(player->transform().position() + Vec3{0.5f, -0.9f, 0.5f});
+    const long rssBefore = PeakRssKib();
+    state.ResumeTiming();
+    constexpr int kTenMinutes = 10 * 60 * 60;
+    double lastMinuteUs = 0;
+    const auto start = std::chrono::steady_clock::now();
+    auto minute = start;
+    for (int i = 0; i < kTenMinutes; ++i) {
+      game->engine().Step(kFrame);
+      if (i == kTenMinutes - 3600) minute = std::chrono::steady_clock::now();
+    }
+    lastMinuteUs =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - minute).count() / 3600;
+    state.PauseTiming();
+    state.counters["timeScale"] = game->engine().time().timeScale();
+    state.counters["pendingCalls"] = static_cast<double>(game->engine().invokes().pendingCount());
+    state.counters["lastMinuteFrameUs"] = lastMinuteUs;
+    state.counters["rssGrowthMiB"] = static_cast<double>(PeakRssKib() - rssBefore) / 1024.0;
+    game.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FrozenAttackTenMinutes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

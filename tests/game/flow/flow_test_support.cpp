@@ -11,8 +11,8 @@
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
 #include "platform/physics/physics_world.h"
-#include "platform/tween/tweener.h"
 #include "platform/scene/scene_file.h"
+#include "platform/tween/tweener.h"
 
 namespace morva::flow_test {
 
@@ -42,7 +42,8 @@ FlowWorld::FlowWorld() {
   AnimationSystem::Install(engine);
   PhysicsWorld::Install(engine);
   Tweener::Install(engine);
-  AudioSystem::Install(engine).clips().LoadFile(fs::path(MORVA_ASSETS_DIR) / "audio" / "clips.json", engine.log());
+  AudioSystem::Install(engine).clips().LoadFile(fs::path(MORVA_ASSETS_DIR) / "audio" / "clips.json",
+                                                engine.log());
   RegisterComponents(registry);
   engine.SetSceneProvider(
       std::make_shared<SceneFolder>(fs::path(MORVA_ASSETS_DIR) / "scenes", registry, engine.log()));
