@@ -52,7 +52,9 @@ bool ParseStep(const Json& j, AutoplayStep& step, std::string& error) {
     error = "a step is an object with one key, got " + j.dump();
     return false;
   }
-  const auto& [key, value] = *j.items().begin();
+  const auto first = j.begin();
+  const std::string key = first.key();
+  const Json& value = first.value();
   bool ok = false;
   if (key == "walk") {
     step.kind = AutoplayStep::Kind::Walk;
