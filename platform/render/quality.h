@@ -7,6 +7,8 @@
 // sharpness, edges, how far the player sees and how many lamps light a
 // surface. No level draws shadows: the corridors are lit by the torch and a
 // few lamps, and shadow maps would cost more than the rest of the frame.
+// Anisotropic filtering is available but no level uses it: on a software
+// renderer it costs as much as the rest of a high-quality frame.
 #include <vector>
 
 #include "platform/core/math.h"

@@ -114,4 +114,27 @@ Mat4 Perspective(float verticalFovDegrees, float aspect, float nearClip, float f
   return p;
 }
 
+Frustum FrustumOf(const Mat4& viewProj) {
+  // Rows of the column-major matrix: clip = row_i · (x, y, z, 1).
+  auto row = [&](int i, int k) { return viewProj.m[k * 4 + i]; };
+  Frustum f;
+  const int axis[6] = {0, 0, 1, 1, 2, 2};
+  const float sign[6] = {1, -1, 1, -1, 1, -1};
+  for (int p = 0; p < 6; ++p) {
+    float len = 0;
+    for (int k = 0; k < 4; ++k) f.planes[p][k] = row(3, k) + sign[p] * row(axis[p], k);
+    for (int k = 0; k < 3; ++k) len += f.planes[p][k] * f.planes[p][k];
+    len = std::sqrt(len);
+    if (len > 0)
+      for (float& v : f.planes[p]) v /= len;
+  }
+  return f;
+}
+
+bool SphereVisible(const Frustum& f, Vec3 c, float radius) {
+  for (const auto& p : f.planes)
+    if (p[0] * c.x + p[1] * c.y + p[2] * c.z + p[3] < -radius) return false;
+  return true;
+}
+
 }  // namespace morva::gl

@@ -18,6 +18,15 @@ struct Mat4 {
   Vec3 TransformPoint(Vec3 p) const;
 };
 
+// The six planes (a, b, c, d with a·x + b·y + c·z + d >= 0 inside) of the
+// view volume of a view-projection matrix, and whether a sphere reaches into
+// it. Used to skip objects the camera cannot see.
+struct Frustum {
+  float planes[6][4];
+};
+Frustum FrustumOf(const Mat4& viewProj);
+bool SphereVisible(const Frustum& f, Vec3 centre, float radius);
+
 // Translation, then rotation, then scale, applied to a point in that
 // reverse order (scale first): the usual object-to-world matrix.
 Mat4 Compose(Vec3 position, Quat rotation, Vec3 scale);

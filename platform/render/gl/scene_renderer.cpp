@@ -62,6 +62,7 @@ uniform int uLightCount;
 uniform vec4 uLightPos[MAX_LIGHTS];    // xyz, range
 uniform vec4 uLightColor[MAX_LIGHTS];  // rgb x intensity, 1 for a spot
 uniform vec4 uLightDir[MAX_LIGHTS];    // spot axis, cosine of the half angle
+uniform int uLightMask;                // the lights that can reach this object
 out vec4 fragColor;
 void main() {
   vec4 base = uColor * texture(uTex, vUv);
@@ -71,6 +72,7 @@ void main() {
     if (!gl_FrontFacing) n = -n;
     vec3 light = uAmbient;
     for (int i = 0; i < uLightCount; ++i) {
+      if ((uLightMask & (1 << i)) == 0) continue;
       vec3 L = uLightPos[i].xyz - vWorld;
       float d = length(L);
       L /= max(d, 1e-4);
@@ -91,7 +93,8 @@ void main() {
 
 struct Item {
   const MeshRenderer* mesh;
-  float depth;  // distance from the eye, for the see-through pass
+  float depth;  // distance from the eye to the shape's centre
+  int lights;   // bit i: light i can reach the shape
 };
 
 }  // namespace
@@ -118,6 +121,7 @@ SceneRenderer::SceneRenderer(Textures& textures, std::string& error) : textures_
   uLightPos_ = u("uLightPos");
   uLightColor_ = u("uLightColor");
   uLightDir_ = u("uLightDir");
+  uLightMask_ = u("uLightMask");
 }
 
 SceneRenderer::~SceneRenderer() {
@@ -135,9 +139,6 @@ SceneStats SceneRenderer::Draw(const Engine& engine, const QualitySettings& qual
     return stats;
   }
   stats.camera = true;
-  const Color bg = camera->background;
-  glClearColor(bg.r, bg.g, bg.b, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   const Transform& eyeT = camera->transform();
   const Vec3 eye = eyeT.position();
@@ -154,18 +155,29 @@ SceneStats SceneRenderer::Draw(const Engine& engine, const QualitySettings& qual
     }
   const Environment defaults;
   const Environment& e = env ? *env : defaults;
+  // With fog, what lies past its far end is drawn as fog: clear to it, so
+  // the objects that far can be left out.
+  const Color bg = env ? e.fogColor : camera->background;
+  glClearColor(bg.r, bg.g, bg.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  const float fogDistance = std::max(0.5f, e.fogDistance * quality.fogFactor);
 
   glUseProgram(program_);
   glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, viewProj.m);
   glUniform3f(uAmbient_, e.ambient.r, e.ambient.g, e.ambient.b);
   glUniform3f(uFogColor_, e.fogColor.r, e.fogColor.g, e.fogColor.b);
-  glUniform1f(uFogDistance_, std::max(0.5f, e.fogDistance * quality.fogFactor));
+  glUniform1f(uFogDistance_, fogDistance);
   glUniform3f(uEye_, eye.x, eye.y, eye.z);
   glUniform1i(uTex_, 0);
 
   std::vector<Light*> lights = ChooseLights(engine, eye, std::min(quality.maxLights, kMaxShaderLights));
   float pos[kMaxShaderLights * 4] = {}, color[kMaxShaderLights * 4] = {}, dir[kMaxShaderLights * 4] = {};
   int n = 0;
+  struct Reach {
+    Vec3 position;
+    float range;
+  };
+  std::vector<Reach> reach;
   for (Light* l : lights) {
     const Transform& t = l->transform();
     Vec3 p = t.position(), f = t.forward();
@@ -175,6 +187,7 @@ SceneStats SceneRenderer::Draw(const Engine& engine, const QualitySettings& qual
     color[n * 4 + 2] = l->color.b * l->intensity, color[n * 4 + 3] = l->kind == "spot" ? 1.0f : 0.0f;
     dir[n * 4 + 0] = f.x, dir[n * 4 + 1] = f.y, dir[n * 4 + 2] = f.z;
     dir[n * 4 + 3] = std::cos(Clamp(l->spotAngle, 1, 179) * 0.5f * kDeg2Rad);
+    reach.push_back({p, std::max(0.01f, l->range)});
     ++n;
   }
   stats.lights = n;
@@ -183,18 +196,33 @@ SceneStats SceneRenderer::Draw(const Engine& engine, const QualitySettings& qual
   glUniform4fv(uLightColor_, kMaxShaderLights, color);
   glUniform4fv(uLightDir_, kMaxShaderLights, dir);
 
+  // What the camera can see: inside the view volume and nearer than the
+  // fog's far end, each with the lights whose range reaches it.
+  const Frustum frustum = FrustumOf(viewProj);
   std::vector<Item> opaque, seeThrough;
   for (Component* c : engine.FindComponents(MeshRenderer::StaticType(), false)) {
     auto* m = static_cast<MeshRenderer*>(c);
     if (!m->isActiveAndEnabled() || m->gameObject().destroyPending() || m->color.a <= 0) continue;
-    (m->color.a < 1 ? seeThrough : opaque).push_back({m, 0});
+    const Transform& t = m->transform();
+    const Vec3 scale = t.lossyScale();
+    const Vec3 centre = t.position() + t.rotation() * Scale(m->offset, scale);
+    const Vec3 extent = Scale(m->size, scale);
+    const float radius = 0.5f * std::sqrt(extent.x * extent.x + extent.y * extent.y + extent.z * extent.z);
+    const float depth = Distance(centre, eye);
+    if (depth - radius > fogDistance || !SphereVisible(frustum, centre, radius)) {
+      ++stats.culled;
+      continue;
+    }
+    int mask = 0;
+    for (size_t i = 0; i < reach.size(); ++i)
+      if (Distance(reach[i].position, centre) < reach[i].range + radius) mask |= 1 << i;
+    (m->color.a < 1 ? seeThrough : opaque).push_back({m, depth, mask});
   }
-  for (Item& i : seeThrough) i.depth = Distance(i.mesh->transform().position(), eye);
   std::sort(seeThrough.begin(), seeThrough.end(),
             [](const Item& a, const Item& b) { return a.depth > b.depth; });
-  // Same material together: fewer texture switches.
-  std::stable_sort(opaque.begin(), opaque.end(),
-                   [](const Item& a, const Item& b) { return a.mesh->material < b.mesh->material; });
+  // Nearest first: hidden surfaces then fail the depth test before they are
+  // shaded, which is most of a frame's cost on a software renderer.
+  std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -202,7 +230,8 @@ SceneStats SceneRenderer::Draw(const Engine& engine, const QualitySettings& qual
   glActiveTexture(GL_TEXTURE0);
   textures_.SetFiltering(quality.filtering);
 
-  auto drawItem = [&](const MeshRenderer& m) {
+  auto drawItem = [&](const MeshRenderer& m, int lightMask) {
+    glUniform1i(uLightMask_, lightMask);
     const Transform& t = m.transform();
     const Vec3 scale = t.lossyScale();
     const Quat rot = t.rotation();
@@ -228,12 +257,12 @@ SceneStats SceneRenderer::Draw(const Engine& engine, const QualitySettings& qual
     glDrawArrays(GL_TRIANGLES, 0, meshes_.Bind(shape));
     ++stats.objects;
   };
-  for (const Item& i : opaque) drawItem(*i.mesh);
+  for (const Item& i : opaque) drawItem(*i.mesh, i.lights);
   if (!seeThrough.empty()) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (const Item& i : seeThrough) drawItem(*i.mesh);
+    for (const Item& i : seeThrough) drawItem(*i.mesh, i.lights);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }

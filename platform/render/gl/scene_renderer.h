@@ -21,6 +21,7 @@ inline constexpr int kMaxShaderLights = 8;
 
 struct SceneStats {
   int objects = 0;  // mesh renderers drawn
+  int culled = 0;   // mesh renderers outside the view or past the fog
   int lights = 0;
   bool camera = false;
 };
@@ -44,7 +45,8 @@ class SceneRenderer {
   ShapeMeshes meshes_;
   GLuint program_ = 0;
   GLint uModel_, uViewProj_, uRot_, uInvScale_, uExtent_, uTiling_, uPlanar_, uColor_, uTex_, uUnlit_,
-      uAmbient_, uFogColor_, uFogDistance_, uEye_, uLightCount_, uLightPos_, uLightColor_, uLightDir_;
+      uAmbient_, uFogColor_, uFogDistance_, uEye_, uLightCount_, uLightPos_, uLightColor_, uLightDir_,
+      uLightMask_;
 };
 
 }  // namespace morva::gl
