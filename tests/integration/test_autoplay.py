@@ -77,5 +77,44 @@ class DriverBotPlays(unittest.TestCase):
                     self.assertEqual(game.state()["timeScale"], 0)
 
 
+class Level4Countdown(unittest.TestCase):
+    """Level 4's reward dialogue: its bar appears when the intro ends and
+    runs empty in 90 s of play, failing the level; "Give up" fails it at once."""
+
+    def start_level_4(self, game):
+        game.step()
+        game.prefs_set("LevelNo", 4)
+        game.load("GamePlay")
+        game.step(2)
+        game.click("/Canvas/Objective/OK")
+        game.run(7.5)
+        self.assertFalse(game.obj("/Level4/RewardDialogue")["activeInHierarchy"], "not during the intro")
+        game.run(1.0)
+        self.assertTrue(game.obj("/Level4/RewardDialogue")["activeInHierarchy"])
+
+    def test_the_bar_running_out_fails_the_level(self):
+        with Game() as game:
+            self.start_level_4(game)
+            game.run(60)
+            fill = game.get("Image", "fillAmount", path="/Level4/RewardDialogue/Bar")
+            self.assertGreater(fill, 0.2)
+            self.assertLess(fill, 0.45)
+            self.assertFalse(game.obj("/Canvas/LevelFailed")["activeInHierarchy"])
+            game.run(31)
+            self.assertTrue(game.obj("/Canvas/LevelFailed")["activeInHierarchy"])
+            self.assertFalse(game.obj("/Level4/RewardDialogue")["activeInHierarchy"])
+            self.assertEqual(game.state()["timeScale"], 0)
+            self.assertFalse(game.get("ANimBAr", "enabled", path="/Level4/RewardDialogue/Bar"))
+
+    def test_giving_up_fails_at_once(self):
+        with Game() as game:
+            self.start_level_4(game)
+            game.run(5)
+            game.click("/Level4/RewardDialogue/GiveUp")
+            game.step()
+            self.assertTrue(game.obj("/Canvas/LevelFailed")["activeInHierarchy"])
+            self.assertFalse(game.obj("/Level4/RewardDialogue")["activeInHierarchy"])
+
+
 if __name__ == "__main__":
     unittest.main()
