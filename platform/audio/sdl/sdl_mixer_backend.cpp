@@ -4,14 +4,37 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "platform/audio/audio_system.h"
 
 namespace morva {
 
+namespace {
+
+// Without a sound card (/dev/snd) only a sound server can play, and the
+// other drivers (ALSA, OSS, sndio, JACK) print screenfuls of their own errors
+// while failing: offer SDL the servers that fail quietly, so a silent
+// machine gets one line. A driver chosen with SDL_AUDIODRIVER is left alone.
+void SkipCardDriversWithoutACard() {
+  if (std::getenv("SDL_AUDIODRIVER") || std::filesystem::exists("/dev/snd")) return;
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+    const std::string name = SDL_GetAudioDriver(i);
+    if (name != "pipewire" && name != "pulseaudio") continue;
+    drivers += (drivers.empty() ? "" : ",") + name;
+  }
+  if (drivers.empty()) drivers = "none";  // no driver of that name: SDL reports no device
+  setenv("SDL_AUDIODRIVER", drivers.c_str(), 0);
+}
+
+}  // namespace
+
 bool InstallSdlMixerAudio(Engine& engine, const std::filesystem::path& audioDir) {
   AudioSystem* system = engine.Service<AudioSystem>();
   if (!system) system = &AudioSystem::Install(engine);
+  SkipCardDriversWithoutACard();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     engine.log().Write(std::string("Audio: no audio device (") + SDL_GetError() + "); the game stays silent");
     return false;
