@@ -11,7 +11,7 @@ QualitySettings QualityFor(int level) {
   static constexpr QualitySettings kLevels[] = {
       {0.5f, 0, 0.6f, 1, TextureFiltering::Nearest},    {0.67f, 0, 0.75f, 2, TextureFiltering::Bilinear},
       {0.8f, 0, 0.85f, 3, TextureFiltering::Bilinear},  {1.0f, 0, 1.0f, 4, TextureFiltering::Trilinear},
-      {1.0f, 0, 1.15f, 6, TextureFiltering::Trilinear}, {1.0f, 2, 1.3f, 8, TextureFiltering::Trilinear},
+      {1.0f, 0, 1.15f, 6, TextureFiltering::Trilinear}, {1.0f, 2, 1.3f, 6, TextureFiltering::Trilinear},
   };
   return kLevels[std::clamp(level, 0, 5)];
 }

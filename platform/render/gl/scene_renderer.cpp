@@ -74,9 +74,12 @@ void main() {
     for (int i = 0; i < uLightCount; ++i) {
       if ((uLightMask & (1 << i)) == 0) continue;
       vec3 L = uLightPos[i].xyz - vWorld;
-      float d = length(L);
+      float d2 = dot(L, L);
+      float range = uLightPos[i].w;
+      if (d2 >= range * range) continue;  // out of this lamp's reach: most pixels, for most lamps
+      float d = sqrt(d2);
       L /= max(d, 1e-4);
-      float att = clamp(1.0 - d / uLightPos[i].w, 0.0, 1.0);
+      float att = 1.0 - d / range;
       att *= att;
       if (uLightColor[i].w > 0.5) {
         float c = dot(-L, uLightDir[i].xyz);

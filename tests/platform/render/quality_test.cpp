@@ -20,8 +20,8 @@ TEST(Quality, LevelsTradeSharpnessEdgesViewDistanceAndLamps) {
   for (Case c : {Case{-4, 0.5f, 0, 0.6f, 1, TextureFiltering::Nearest},
                  {0, 0.5f, 0, 0.6f, 1, TextureFiltering::Nearest},
                  {3, 1.0f, 0, 1.0f, 4, TextureFiltering::Trilinear},
-                 {5, 1.0f, 2, 1.3f, 8, TextureFiltering::Trilinear},
-                 {99, 1.0f, 2, 1.3f, 8, TextureFiltering::Trilinear}}) {
+                 {5, 1.0f, 2, 1.3f, 6, TextureFiltering::Trilinear},
+                 {99, 1.0f, 2, 1.3f, 6, TextureFiltering::Trilinear}}) {
     SCOPED_TRACE(c.level);
     QualitySettings q = QualityFor(c.level);
     EXPECT_FLOAT_EQ(q.renderScale, c.scale);
