@@ -38,21 +38,23 @@ const char* PositionName(AdPosition p) {
 }
 
 // The three ad objects: each forwards its calls to the simulator, which
-// keeps the object's state in its SimAdHandle part.
-class SimInterstitial final : public InterstitialAd, public SimAdHandle {
+// keeps the object's state in its SimAdHandle part. A call after the
+// simulator is gone does nothing.
+template <class Ad>
+class SimAd : public Ad, public SimAdHandle {
  public:
-  SimInterstitial(std::string unitId, std::weak_ptr<AdmobSim> sim)
-      : InterstitialAd(std::move(unitId)), sim_(sim) {}
+  SimAd(std::string unitId, std::weak_ptr<AdmobSim> sim) : Ad(std::move(unitId)), sim_(std::move(sim)) {}
   AdmobAd& ad() override { return *this; }
-  void LoadAd(const AdRequest&) override {
-    if (auto s = sim_.lock()) s->Load(*this);
+  void LoadAd(const AdRequest&) override { Forward(&AdmobSim::Load); }
+  void Show() override { Forward(&AdmobSim::Show); }
+
+ protected:
+  void Forward(void (AdmobSim::*call)(SimAdHandle&)) {
+    if (auto s = sim_.lock()) ((*s).*call)(*this);
   }
-  bool IsLoaded() const override { return !state.destroyed && state.phase == AdPhase::Loaded; }
-  void Show() override {
-    if (auto s = sim_.lock()) s->Show(*this);
-  }
-  void Destroy() override {
-    if (auto s = sim_.lock()) s->Destroy(*this);
+  bool Loaded() const { return !state.destroyed && state.phase == AdPhase::Loaded; }
+  void Destroyed() {
+    Forward(&AdmobSim::Destroy);
     state.destroyed = true;
   }
 
@@ -60,42 +62,24 @@ class SimInterstitial final : public InterstitialAd, public SimAdHandle {
   std::weak_ptr<AdmobSim> sim_;
 };
 
-class SimRewarded final : public RewardedAd, public SimAdHandle {
+class SimInterstitial final : public SimAd<InterstitialAd> {
  public:
-  SimRewarded(std::string unitId, std::weak_ptr<AdmobSim> sim) : RewardedAd(std::move(unitId)), sim_(sim) {}
-  AdmobAd& ad() override { return *this; }
-  void LoadAd(const AdRequest&) override {
-    if (auto s = sim_.lock()) s->Load(*this);
-  }
-  bool IsLoaded() const override { return !state.destroyed && state.phase == AdPhase::Loaded; }
-  void Show() override {
-    if (auto s = sim_.lock()) s->Show(*this);
-  }
-
- private:
-  std::weak_ptr<AdmobSim> sim_;
+  using SimAd::SimAd;
+  bool IsLoaded() const override { return Loaded(); }
+  void Destroy() override { Destroyed(); }
 };
 
-class SimBanner final : public BannerView, public SimAdHandle {
+class SimRewarded final : public SimAd<RewardedAd> {
  public:
-  SimBanner(std::string unitId, std::weak_ptr<AdmobSim> sim) : BannerView(std::move(unitId)), sim_(sim) {}
-  AdmobAd& ad() override { return *this; }
-  void LoadAd(const AdRequest&) override {
-    if (auto s = sim_.lock()) s->Load(*this);
-  }
-  void Show() override {
-    if (auto s = sim_.lock()) s->Show(*this);
-  }
-  void Hide() override {
-    if (auto s = sim_.lock()) s->Hide(*this);
-  }
-  void Destroy() override {
-    if (auto s = sim_.lock()) s->Destroy(*this);
-    state.destroyed = true;
-  }
+  using SimAd::SimAd;
+  bool IsLoaded() const override { return Loaded(); }
+};
 
- private:
-  std::weak_ptr<AdmobSim> sim_;
+class SimBanner final : public SimAd<BannerView> {
+ public:
+  using SimAd::SimAd;
+  void Hide() override { Forward(&AdmobSim::Hide); }
+  void Destroy() override { Destroyed(); }
 };
 
 bool Visible(const SimAdHandle& a) {
