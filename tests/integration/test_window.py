@@ -242,6 +242,11 @@ class Window(unittest.TestCase):
         game.call("GameManager", "onComplete")
         game.step(2)
         self.assertTrue(game.obj("/Canvas/LevelComplete")["activeInHierarchy"])
+        # Winning asks for a rating first: the store's dialog over the game.
+        if game.cmd({"cmd": "sdk", "sdk": "review", "action": "state"}).get("review", {}).get("promptShowing"):
+            game.shot("rating_prompt")
+            game.cmd({"cmd": "sdk", "sdk": "review", "action": "answer", "answer": "later"})
+            game.step(2)
         _, done = game.shot("level_complete")
         self.assert_drawn(done, "/Canvas/LevelComplete/Box/Next")
 
