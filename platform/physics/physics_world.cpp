@@ -164,6 +164,23 @@ struct PhysicsWorld::Impl {
             Scale(p.scale, t.localScale)};
   }
 
+  // World poses within one pass over the colliders, when nothing moves:
+  // siblings (a level's walls under one parent) share their parent's pose,
+  // so it is worked out once for a run of them instead of once each.
+  struct ParentPose {
+    const GameObject* parent = nullptr;
+    Pose pose;
+  };
+  static Pose WorldPose(const GameObject& g, ParentPose& cache) {
+    const Transform& t = g.transform();
+    const GameObject* parent = g.parent();
+    if (!parent) return {t.localPosition, t.localRotation, t.localScale};
+    if (parent != cache.parent) cache = {parent, WorldPose(*parent)};
+    const Pose& p = cache.pose;
+    return {p.position + p.rotation * Scale(p.scale, t.localPosition), p.rotation * t.localRotation,
+            Scale(p.scale, t.localScale)};
+  }
+
   static btTransform PartTransform(const Pose& pose, Vec3 offset) {
     btQuaternion q = Bt(pose.rotation);
     q.normalize();
@@ -453,6 +470,7 @@ struct PhysicsWorld::Impl {
       for (auto& [key, ref] : batch) Rebuild(key, ref.Get());
     }
     std::vector<std::pair<uint64_t, GameObject*>> rebuild;
+    ParentPose parentPose;  // transforms do not change during this pass
     for (auto& e : entries) {
       Entry& entry = *e;
       GameObject* g = entry.object.Get();
@@ -461,7 +479,7 @@ struct PhysicsWorld::Impl {
         continue;
       }
       entry.layer = g->layer();
-      Pose pose = WorldPose(*g);
+      Pose pose = WorldPose(*g, parentPose);
       if (pose.scale != entry.pose.scale && Finite(pose)) {
         rebuild.emplace_back(entry.key, g);
         continue;

@@ -150,6 +150,30 @@ TEST_F(PhysicsCorridor, ADoorMovedByCodeIsHitWhereItNowIs) {
   EXPECT_EQ(TagOf(physics.Raycast({2, 0, 1.5f}, {-1, 0, 0})), "nothing");
 }
 
+// Siblings share their parent's pose in the world's sync, and colliders of
+// different parents come interleaved: moving one parent moves only its own.
+TEST_F(PhysicsCorridor, SiblingsFollowTheirOwnParentWhenParentsInterleave) {
+  GameObject* a = engine.CreateObject("DoorA");
+  GameObject* b = engine.CreateObject("DoorB");
+  a->transform().localPosition = {0, 0, 3};
+  b->transform().localPosition = {0, 0, 6};
+  Box("A1", {-2, 0, 0}, {0.5f, 2, 0.1f}, a)->gameObject().SetTag("A1");
+  Box("B1", {2, 0, 0}, {0.5f, 2, 0.1f}, b)->gameObject().SetTag("B1");
+  Box("A2", {2, 0, 0}, {0.5f, 2, 0.1f}, a)->gameObject().SetTag("A2");
+  Box("B2", {-2, 0, 0}, {0.5f, 2, 0.1f}, b)->gameObject().SetTag("B2");
+  engine.Step(1.0 / 60);
+  auto hitAt = [&](float x) { return TagOf(physics.Raycast({x, 0, 0}, {0, 0, 1}, 20)); };
+  EXPECT_EQ(hitAt(-2), "A1");
+  EXPECT_EQ(hitAt(2), "A2");
+
+  a->transform().localPosition = {0, 0, 12};  // A now stands behind B
+  EXPECT_EQ(hitAt(-2), "B2");
+  EXPECT_EQ(hitAt(2), "B1");
+  b->transform().SetLocalEulerAngles({0, 180, 0});  // B turned about its centre: its leaves swap sides
+  EXPECT_EQ(hitAt(-2), "B1");
+  EXPECT_EQ(hitAt(2), "B2");
+}
+
 TEST_F(PhysicsRaycast, HitsOnARigidbodyNameTheColliderThatWasHit) {
   GameObject* cart = engine.CreateObject("Cart");
   auto* base = cart->AddComponent<BoxCollider>();
