@@ -319,8 +319,8 @@ class Bot {
       lastTrace_ = now;
       const Vec3 p = PlayerBody()->transform().position();
       out_ << "  t=" << Seconds(now - run.startGame) << " step " << run.step << " at (" << Seconds(p.x)
-           << ", " << Seconds(p.z) << ") yaw " << Seconds(Yaw()) << " pitch " << Seconds(Pitch()) << " look "
-           << lookHeld_ << " " << Seconds(lookAt_.x) << "," << Seconds(lookAt_.y) << std::endl;
+           << ", " << Seconds(p.z) << ") yaw " << Seconds(Yaw()) << " pitch " << Seconds(Pitch())
+           << std::endl;
     }
     if (Perform(it->second[run.step], now)) {
       ++run.step;
@@ -416,7 +416,6 @@ class Bot {
     out_ << "level " << run.number << ": " << (won ? "won" : "lost") << " in " << Seconds(play)
          << " s of play, " << wallText << " s of wall time" << (why.empty() ? "" : " (" + why + ")")
          << std::endl;
-    results_.push_back(won);
     if (lose_) {
       Finish(won ? 1 : 0, "");
       return;
@@ -457,7 +456,6 @@ class Bot {
   bool finishedAll_ = false;
   int nextLevel_ = 1;
   LevelRun level_;
-  std::vector<bool> results_;
   std::optional<Vec2> pendingTapUp_;
   bool stickHeld_ = false, lookHeld_ = false;
   Vec2 lookAt_;

@@ -240,10 +240,3 @@ class DriverBot:
         speed *= math.cos(math.radians(error))
         self.stick(math.sin(math.radians(error)) * speed, speed)
         return False
-
-    def leave_through(self, button):
-        """Taps a dialog button and waits for the next scene to load."""
-        frame = self.game.state()["frame"]
-        self.tap(button)
-        self.game.step(1)
-        return frame

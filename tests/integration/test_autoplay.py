@@ -8,7 +8,6 @@ each of them to Morva.
 """
 
 import os
-import re
 import sqlite3
 import tempfile
 import unittest

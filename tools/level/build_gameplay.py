@@ -20,7 +20,6 @@ away from the corridor (or from the lobby, for the exit) in one second.
 
 import argparse
 import json
-import math
 import os
 import sys
 
@@ -187,12 +186,6 @@ def box_collider(size, center=(0, 0, 0), trigger=False):
     if trigger:
         fields["isTrigger"] = True
     return comp("BoxCollider", **fields)
-
-
-def solid(name, center, size, color, material="plain", tag=None, euler=None):
-    """A box that is seen and collided with, its origin at its centre."""
-    return obj(name, position=center, euler=euler, tag=tag,
-               components=[box_collider(size), mesh(size, color, material)])
 
 
 def audio(name, clip, volume=1.0, loop=False, play_on_awake=False):
