@@ -1,21 +1,23 @@
 # Front door: every target installs what is missing, configures and builds
-# first, so each works on a fresh machine.
+# first, so each works on a fresh machine. Each stage says how long it took
+# (scripts/stage).
 .PHONY: all deps build build-asan run test test-release test-asan bench clean
 
 JOBS ?= $(shell nproc)
+STAGE := scripts/stage
 
 all: build
 
 deps:
-	@scripts/install-deps
+	@$(STAGE) install scripts/install-deps
 
 build: deps
 	@cmake --preset release >/dev/null
-	@cmake --build --preset release -j $(JOBS)
+	@$(STAGE) build-release cmake --build --preset release -j $(JOBS)
 
 build-asan: deps
 	@cmake --preset asan >/dev/null
-	@cmake --build --preset asan -j $(JOBS)
+	@$(STAGE) build-asan cmake --build --preset asan -j $(JOBS)
 
 run: build
 	@scripts/play
@@ -23,10 +25,10 @@ run: build
 test: test-release test-asan
 
 test-release: build
-	@ctest --preset release
+	@$(STAGE) test-release ctest --preset release -j $(JOBS)
 
 test-asan: build-asan
-	@ctest --preset asan
+	@$(STAGE) test-asan ctest --preset asan -j $(JOBS)
 
 bench: build
 	@scripts/install-deps bench

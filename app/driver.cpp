@@ -89,7 +89,10 @@ Json Driver::Frame() const {
 Json Driver::Step(long frames, double dt) {
   if (!app_.started()) app_.Start();
   Engine& e = app_.engine();
-  for (long i = 0; i < frames && !app_.device().quitRequested(); ++i) e.Step(dt);
+  for (long i = 0; i < frames && !app_.device().quitRequested(); ++i) {
+    e.Step(dt);
+    if (present_) present_(i + 1 == frames || app_.device().quitRequested());
+  }
   return Frame();
 }
 
@@ -191,6 +194,7 @@ Json Driver::Command(const Json& cmd, bool& quit) {
     Json r = Frame();
     r["quality"] = app_.device().qualityLevel();
     r["started"] = app_.started();
+    if (windowState_) r["window"] = windowState_();
     return r;
   }
   if (name == "settle") {

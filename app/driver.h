@@ -24,6 +24,12 @@ class Driver {
   void SetScreenshotHandler(std::function<Json(const std::string& name)> handler) {
     screenshot_ = std::move(handler);
   }
+  // Called after every frame a command steps; `last` is true for the final
+  // frame of that command (what a screenshot taken next would show). The
+  // window draws through it.
+  void SetFramePresenter(std::function<void(bool last)> presenter) { present_ = std::move(presenter); }
+  // What "state" says of the window under the driver ({"framesDrawn": N, ...}).
+  void SetWindowState(std::function<Json()> state) { windowState_ = std::move(state); }
 
  private:
   Json Step(long frames, double dt);
@@ -34,6 +40,8 @@ class Driver {
 
   GameApp& app_;
   std::function<Json(const std::string& name)> screenshot_;
+  std::function<void(bool last)> present_;
+  std::function<Json()> windowState_;
 };
 
 }  // namespace morva

@@ -46,6 +46,8 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
       ->default_str("win")
       ->check(CLI::IsMember({"win", "lose"}));
   app.add_option("--screenshot-dir", screenshots, "Folder the screenshot command writes PNG files to");
+  app.add_flag("--draw-every-frame", o.drawEveryFrame,
+               "Driver in a window: draw every stepped frame, not only each command's last one");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   if (!reversed.empty()) reversed.pop_back();  // the program name

@@ -22,6 +22,9 @@ struct AppOptions {
   // the menus, "lose" walks into Morva on level 1. Empty: no bot.
   std::string autoplay;
   std::filesystem::path screenshotDir;  // empty: build/screenshots next to the assets' checkout
+  // A windowed game under the driver draws every frame it steps (for someone
+  // watching), not just the last frame of each command and a display's rate.
+  bool drawEveryFrame = false;
 };
 
 struct ParsedCommandLine {

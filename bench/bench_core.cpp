@@ -7,10 +7,14 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "platform/core/engine.h"
 #include "platform/reflect/builder.h"
 
 namespace {
+
+using morva::bench::kFrame;
+using morva::bench::ManualOptions;
 
 using morva::Behaviour;
 using morva::Engine;
@@ -19,10 +23,6 @@ using morva::ManualClock;
 using morva::NextFrame;
 using morva::Routine;
 using morva::TypeBuilder;
-
-constexpr double kFrame = 1.0 / 60.0;
-
-Engine::Options ManualOptions() { return Engine::Options{std::make_unique<ManualClock>()}; }
 
 // A behaviour whose per-frame step does nothing. The step is defined out of
 // line and reached through the engine's virtual call, so it cannot be elided.

@@ -24,6 +24,7 @@
 #include "app/game_app.h"
 #include "game/flow/game_manager.h"
 #include "game/world/enemy.h"
+#include "bench/bench_support.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/prefs/pref_store.h"
@@ -31,10 +32,11 @@
 
 namespace {
 
+using morva::bench::kFrame;
+using morva::bench::ManualOptions;
+
 namespace fs = std::filesystem;
 using namespace morva;
-
-constexpr double kFrame = 1.0 / 60.0;
 
 long PeakRssKib() {
   rusage usage{};

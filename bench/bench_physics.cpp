@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "platform/core/engine.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
@@ -15,6 +16,9 @@
 #include "platform/reflect/builder.h"
 
 namespace {
+
+using morva::bench::kFrame;
+using morva::bench::ManualOptions;
 
 using morva::Behaviour;
 using morva::BoxCollider;
@@ -29,8 +33,6 @@ using morva::Vec3;
 
 constexpr int kBoxes = 200;
 constexpr float kFixed = 0.02f;
-
-Engine::Options ManualOptions() { return Engine::Options{std::make_unique<ManualClock>()}; }
 
 // A floor and 200 boxes of assorted sizes on a 20 x 10 grid, 2 units apart:
 // walls, beds and cabinets.

@@ -8,10 +8,14 @@
 #include <string>
 
 #include "platform/audio/audio_source.h"
+#include "bench/bench_support.h"
 #include "platform/core/engine.h"
 #include "platform/tween/tweener.h"
 
 namespace {
+
+using morva::bench::kFrame;
+using morva::bench::ManualOptions;
 
 using morva::AudioSource;
 using morva::AudioSystem;
@@ -21,10 +25,6 @@ using morva::ManualClock;
 using morva::TweenArgs;
 using morva::Tweener;
 using morva::Vec3;
-
-constexpr double kFrame = 1.0 / 60.0;
-
-Engine::Options ManualOptions() { return Engine::Options{std::make_unique<ManualClock>()}; }
 
 // Frames with `n` objects each running a looping MoveTo.
 void BM_FrameWithRunningTweens(benchmark::State& state) {

@@ -220,12 +220,6 @@ void WindowApp::BuildDrawList(DrawList& list) {
 }
 
 void WindowApp::DrawFrame() {
-  if (driverMode_) {
-    // The driver owns input; the window only keeps itself alive.
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) HandleOwnEvent(e);
-    if (closeRequested_ && !app_.device().quitRequested()) app_.device().Quit();
-  }
   if (!Drawable()) return;
   DrawList list;
   BuildDrawList(list);
@@ -252,9 +246,34 @@ Json WindowApp::Screenshot(const std::string& name) {
 }
 
 void WindowApp::AttachToDriver(Driver& driver) {
-  driverMode_ = true;
   window_->SetVsync(false);  // the driver steps as fast as it asks
   driver.SetScreenshotHandler([this](const std::string& name) { return Screenshot(name); });
+  // The driver decides which stepped frames are drawn, so the engine's
+  // render phase does not draw on its own.
+  if (renderSystem_) app_.engine().RemoveSystem(renderSystem_);
+  renderSystem_ = 0;
+  driver.SetFramePresenter([this](bool last) { PresentDriverFrame(last); });
+  driver.SetWindowState([this] {
+    return Json{{"framesDrawn", framesDrawn_}, {"drawEveryFrame", app_.options().drawEveryFrame}};
+  });
+}
+
+void WindowApp::PresentDriverFrame(bool last) {
+  using clock = std::chrono::steady_clock;
+  const auto now = clock::now();
+  if (!last && !app_.options().drawEveryFrame && now < nextDriverDraw_) return;
+  // The driver owns input; the window only keeps itself alive.
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) HandleOwnEvent(e);
+  if (closeRequested_ && !app_.device().quitRequested()) app_.device().Quit();
+  DrawFrame();
+  ++framesDrawn_;
+  // Between a command's last frames, at most the display's rate, and never
+  // more than a third of the wall time when one draw is slow (a software
+  // renderer on a small machine): the steps the driver asked for go on.
+  const auto spent = clock::now() - now;
+  const auto period = std::chrono::microseconds(1'000'000 / std::max(24, window_->RefreshRate()));
+  nextDriverDraw_ = now + std::max<clock::duration>(period, spent * 3);
 }
 
 int WindowApp::Run() {

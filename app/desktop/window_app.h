@@ -14,10 +14,13 @@
 //
 // Played by a person (Run) the clock is real and the mouse or a touch screen
 // drives the game through DesktopInput. Under the driver (AttachToDriver) the
-// driver steps frames and posts the pointer events; the window draws each
-// stepped frame and answers the driver's screenshot command.
+// driver steps frames and posts the pointer events; the window draws the
+// last frame of each command that advances time, and in between at most the
+// display's rate of frames (every frame with --draw-every-frame), and
+// answers the driver's screenshot command.
 #include <SDL.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -68,7 +71,8 @@ class WindowApp {
   // Plays in real time until the window is closed, the game quits, a stop
   // signal arrives or `--frames` frames have run. Returns the exit code.
   int Run();
-  // Draws every frame the driver steps and serves its screenshot command.
+  // Draws the frames the driver steps (see above) and serves its screenshot
+  // command.
   void AttachToDriver(Driver& driver);
 
   // Writes the window's current picture to `dir/name.png`; the reply the
@@ -82,6 +86,7 @@ class WindowApp {
   bool HandleOwnEvent(const SDL_Event& e);
   void UpdateScreen();
   void DrawFrame();  // the Render-phase system: draw and show
+  void PresentDriverFrame(bool last);
   bool Drawable() const { return width_ > 1 && height_ > 1 && !minimized_; }
   void BuildDrawList(DrawList& list);
 
@@ -94,7 +99,9 @@ class WindowApp {
   int renderSystem_ = 0;
   int width_ = 0, height_ = 0;
   bool minimized_ = false, reportedHidden_ = false;
-  bool driverMode_ = false, closeRequested_ = false;
+  bool closeRequested_ = false;
+  std::chrono::steady_clock::time_point nextDriverDraw_{};  // under the driver: no draw before this
+  long framesDrawn_ = 0;  // under the driver: stepped frames drawn so far
   bool limitRate_ = false;  // sleep to the display's rate (vsync missing or not waiting)
   int quickFrames_ = 0;     // frames in a row that vsync did not hold back
 };

@@ -15,6 +15,9 @@ class AudioSource;
 
 namespace flow {
 
+// The game's levels are numbered 1 to kLevelCount.
+inline constexpr int kLevelCount = 4;
+
 // Hands `then` to the ad gate of the live ad controller; the gate runs it at
 // most once, inside this call or after an interstitial closes. Without an ad
 // controller `then` runs at once, after one log line

@@ -23,15 +23,14 @@ struct LevelRow {
   void (GameManager::*endIntro)();
 };
 
-constexpr int kLevels = 4;
-const LevelRow kRows[kLevels] = {
+const LevelRow kRows[flow::kLevelCount] = {
     {0, 10, &GameManager::EndIntroL1},
     {1, 8, &GameManager::EndIntroL2},
     {2, 5, &GameManager::EndIntroL3},
     {3, 8, &GameManager::EndIntroL4},
 };
 
-constexpr const char* kName = "GameManager";
+constexpr const char* kGameManager = "GameManager";
 
 }  // namespace
 
@@ -78,7 +77,7 @@ GameManager* GameManager::instance(Engine& engine) {
     return found;
   }
   // Its creation step runs inside AddComponent and makes it `_Obj`.
-  auto* made = engine.CreateObject(kName)->AddComponent<GameManager>();
+  auto* made = engine.CreateObject(kGameManager)->AddComponent<GameManager>();
   shared._Obj = made;
   return made;
 }
@@ -113,7 +112,7 @@ void GameManager::ApplySound() {
 }
 
 void GameManager::levelsActive() {
-  if (levelNo < 1 || levelNo > kLevels) return;
+  if (levelNo < 1 || levelNo > flow::kLevelCount) return;
   const LevelRow& row = kRows[levelNo - 1];
   GameObject* objective = refs_.Need(Objective, "Objective");
   if (!objective) return;
@@ -171,7 +170,7 @@ void GameManager::_ObjectiveOK() {
 }
 
 void GameManager::Pause() {
-  flow::ThroughAdGate(*this, kName, [this] { ShowPauseDialog(); });
+  flow::ThroughAdGate(*this, kGameManager, [this] { ShowPauseDialog(); });
 }
 
 void GameManager::ShowPauseDialog() {
@@ -198,7 +197,7 @@ void GameManager::onComplete() {
   GameObject* dialog = refs_.Need(Level_Complete_Dialogbox, "Level_Complete_Dialogbox");
   if (!dialog) return;
   dialog->SetActive(true);
-  flow::AskForRating(*this, kName);
+  flow::AskForRating(*this, kGameManager);
 }
 
 void GameManager::LevelFail() {
@@ -206,7 +205,7 @@ void GameManager::LevelFail() {
     dialog->SetActive(true);
     engine().time().SetTimeScale(0);
   }
-  flow::AskForRating(*this, kName);
+  flow::AskForRating(*this, kGameManager);
 }
 
 void GameManager::levelcomoletedilaouge() {
@@ -217,14 +216,14 @@ void GameManager::levelcomoletedilaouge() {
 }
 
 void GameManager::Restart() {
-  flow::ThroughAdGate(*this, kName, [this] {
+  flow::ThroughAdGate(*this, kGameManager, [this] {
     engine().time().SetTimeScale(1);
     engine().LoadScene("GamePlay");
   });
 }
 
 void GameManager::MainMenu() {
-  flow::ThroughAdGate(*this, kName, [this] {
+  flow::ThroughAdGate(*this, kGameManager, [this] {
     engine().time().SetTimeScale(1);
     engine().LoadScene("MainMenu");
   });
@@ -232,7 +231,7 @@ void GameManager::MainMenu() {
 
 void GameManager::Next() {
   // The time scale is left alone: every scene sets it to 1 when it starts.
-  flow::ThroughAdGate(*this, kName, [this] {
+  flow::ThroughAdGate(*this, kGameManager, [this] {
     const int n = flow::GetPref(*this, "LevelNo");
     flow::SetPref(*this, "LevelNo", n + 1);
     engine().LoadScene(n <= 3 ? "GamePlay" : "LevelSelection");

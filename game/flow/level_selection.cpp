@@ -7,8 +7,7 @@
 namespace morva {
 
 namespace {
-constexpr const char* kName = "LevelSelection";
-constexpr int kLevels = 4;
+constexpr const char* kLevelSelection = "LevelSelection";
 constexpr float kLoadingSeconds = 3;
 }  // namespace
 
@@ -41,8 +40,8 @@ void LevelSelection::Start() {
   if (unlocked == 0) {
     unlocked = 1;
     flow::SetPref(*this, "UnlockLevels", unlocked);
-  } else if (unlocked >= kLevels) {
-    unlocked = kLevels;
+  } else if (unlocked >= flow::kLevelCount) {
+    unlocked = flow::kLevelCount;
     flow::SetPref(*this, "UnlockLevels", unlocked);
   }
   for (int i = 0; i < unlocked; ++i) {
@@ -54,7 +53,7 @@ void LevelSelection::Start() {
 }
 
 void LevelSelection::OnLevelSelect(int no) {
-  flow::ThroughAdGate(*this, kName, [this, no] { Choose(no); });
+  flow::ThroughAdGate(*this, kLevelSelection, [this, no] { Choose(no); });
 }
 
 void LevelSelection::Choose(int no) {
@@ -72,7 +71,7 @@ void LevelSelection::Choose(int no) {
 void LevelSelection::LoadGamePlay() { engine().LoadScene("GamePlay"); }
 
 void LevelSelection::onBack() {
-  flow::ThroughAdGate(*this, kName, [this] { LoadMainMenu(); });
+  flow::ThroughAdGate(*this, kLevelSelection, [this] { LoadMainMenu(); });
 }
 
 void LevelSelection::LoadMainMenu() {

@@ -9,7 +9,7 @@
 namespace morva {
 
 namespace {
-constexpr const char* kName = "MainMenu";
+constexpr const char* kMainMenu = "MainMenu";
 }  // namespace
 
 MORVA_DEFINE_COMPONENT(MainMenu)
@@ -144,21 +144,21 @@ void MainMenu::ShowSettingDialog() { SetActive(SettingDialouge, "SettingDialouge
 void MainMenu::HideSettingDialog() { SetActive(SettingDialouge, "SettingDialouge", false); }
 
 void MainMenu::onPlay() {
-  flow::ThroughAdGate(*this, kName, [this] { engine().LoadScene("LevelSelection"); });
+  flow::ThroughAdGate(*this, kMainMenu, [this] { engine().LoadScene("LevelSelection"); });
 }
 
 void MainMenu::onOption() {
-  flow::ThroughAdGate(*this, kName, [this] { ShowSettingDialog(); });
+  flow::ThroughAdGate(*this, kMainMenu, [this] { ShowSettingDialog(); });
 }
 
 void MainMenu::OptionDialougeHide() {
-  flow::ThroughAdGate(*this, kName, [this] { HideSettingDialog(); });
+  flow::ThroughAdGate(*this, kMainMenu, [this] { HideSettingDialog(); });
 }
 
-void MainMenu::onRateus() { flow::AskForRating(*this, kName); }
+void MainMenu::onRateus() { flow::AskForRating(*this, kMainMenu); }
 
 void MainMenu::onMoreApp() {
-  flow::ThroughAdGate(*this, kName, [this] {
+  flow::ThroughAdGate(*this, kMainMenu, [this] {
     Device* device = engine().Service<Device>();
     if (!device || !device->OpenURL(moreAppsUrl))
       Log("MainMenu: cannot open moreAppsUrl '" + moreAppsUrl + "'");

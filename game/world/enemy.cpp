@@ -10,7 +10,7 @@ namespace morva {
 
 namespace {
 
-constexpr const char* kName = "Enemy";
+constexpr const char* kEnemy = "Enemy";
 
 // The look rotation of `dir`, or `current` when there is no direction to
 // look along (a zero vector would otherwise snap her to the world axes).
@@ -44,7 +44,7 @@ void Enemy::Start() { animator = gameObject().GetComponent<Animator>(); }
 
 bool Enemy::Need(bool present, const char* field) {
   if (present) return true;
-  const std::string line = std::string(kName) + ": " + field + " is not set";
+  const std::string line = std::string(kEnemy) + ": " + field + " is not set";
   if (std::find(reported_.begin(), reported_.end(), line) == reported_.end()) {
     reported_.push_back(line);
     Log(line);

@@ -11,7 +11,7 @@ namespace morva {
 
 namespace {
 
-constexpr const char* kName = "itwana";
+constexpr const char* kItwana = "itwana";
 constexpr int kDone = 27;
 constexpr float kWatchPeriod = 0.1f;
 
@@ -291,7 +291,7 @@ void itwana::RunTween(std::string_view op, const TweenArgs& request) {
 void itwana::ReportOnce(const std::string& line) {
   if (std::find(reported_.begin(), reported_.end(), line) != reported_.end()) return;
   reported_.push_back(line);
-  Log(std::string(kName) + ": " + line);
+  Log(std::string(kItwana) + ": " + line);
 }
 
 }  // namespace morva

@@ -10,7 +10,7 @@ namespace morva {
 
 namespace {
 
-constexpr const char* kName = "RayCast";
+constexpr const char* kRayCast = "RayCast";
 constexpr float kBedDelay = 2.0f;
 constexpr float kMorvaDelay = 1.0f;
 constexpr float kL3ReturnDelay = 20.0f;

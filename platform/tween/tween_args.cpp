@@ -4,14 +4,15 @@
 #include <sstream>
 
 namespace morva {
-namespace {
 
-std::string Lower(std::string_view s) {
+std::string AsciiLower(std::string_view s) {
   std::string out(s);
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;
 }
+
+namespace {
 
 template <class... F>
 struct Visitor : F... {
@@ -36,14 +37,14 @@ TweenArgs::TweenArgs(std::initializer_list<std::pair<std::string_view, TweenValu
 }
 
 TweenArgs& TweenArgs::Set(std::string_view key, TweenValue value) {
-  entries_.insert_or_assign(Lower(key), Entry{std::string(key), std::move(value)});
+  entries_.insert_or_assign(AsciiLower(key), Entry{std::string(key), std::move(value)});
   return *this;
 }
 
-bool TweenArgs::Remove(std::string_view key) { return entries_.erase(Lower(key)) > 0; }
+bool TweenArgs::Remove(std::string_view key) { return entries_.erase(AsciiLower(key)) > 0; }
 
 const TweenValue* TweenArgs::Find(std::string_view key) const {
-  auto it = entries_.find(Lower(key));
+  auto it = entries_.find(AsciiLower(key));
   return it == entries_.end() ? nullptr : &it->second.value;
 }
 

@@ -24,6 +24,9 @@
 
 namespace morva {
 
+// `s` with the ASCII capitals lowered: how tween keys and names compare.
+std::string AsciiLower(std::string_view s);
+
 struct TweenValue {
   using Variant =
       std::variant<float, int, bool, std::string, Vec3, std::vector<Vec3>, Ref<GameObject>, AudioClipPtr>;

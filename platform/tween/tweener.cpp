@@ -53,11 +53,6 @@ constexpr uint8_t kAllAxes = 7;
 
 char LowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = LowerChar(c);
-  return out;
-}
 
 const OpInfo* FindOp(std::string_view name) {
   for (const OpInfo& op : kOps)
@@ -697,7 +692,7 @@ size_t Tweener::CountOn(const GameObject& target) const {
 // ---- Paths ----------------------------------------------------------------
 
 void Tweener::AddPath(std::string name, std::vector<Vec3> points) {
-  std::string key = Lower(name);
+  std::string key = AsciiLower(name);
   for (auto& [n, p] : paths_)
     if (n == key) {
       p = std::move(points);
@@ -707,12 +702,12 @@ void Tweener::AddPath(std::string name, std::vector<Vec3> points) {
 }
 
 std::vector<Vec3> Tweener::Path(std::string_view name) const {
-  const std::string key = Lower(name);
+  const std::string key = AsciiLower(name);
   for (const auto& [n, p] : paths_)
     if (n == key) return p;
   for (Component* c : engine_.FindComponents(TweenPath::StaticType(), false)) {
     auto* path = static_cast<TweenPath*>(c);
-    if (path->enabled() && Lower(path->pathName) == key) return path->Points();
+    if (path->enabled() && AsciiLower(path->pathName) == key) return path->Points();
   }
   return {};
 }

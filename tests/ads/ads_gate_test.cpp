@@ -9,7 +9,6 @@ namespace {
 using Lines = std::vector<std::string>;
 using sdk::ShowResult;
 
-constexpr const char* kInterstitialId = "ca-app-pub-1111111111111111/3000000003";
 
 class AdsSingleton : public AdsFixture {};
 class AdsGate : public AdsFixture {};

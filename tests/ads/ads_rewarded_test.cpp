@@ -10,7 +10,6 @@ namespace {
 using Lines = std::vector<std::string>;
 using sdk::ShowResult;
 
-constexpr const char* kRewardedId = "ca-app-pub-1111111111111111/4000000004";
 
 class AdsRewarded : public AdsFixture {};
 

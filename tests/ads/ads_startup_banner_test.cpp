@@ -10,8 +10,6 @@ using Lines = std::vector<std::string>;
 
 constexpr const char* kAppId = "ca-app-pub-1111111111111111~1000000001";
 constexpr const char* kBannerId = "ca-app-pub-1111111111111111/2000000002";
-constexpr const char* kInterstitialId = "ca-app-pub-1111111111111111/3000000003";
-constexpr const char* kRewardedId = "ca-app-pub-1111111111111111/4000000004";
 
 std::string Line(const char* what, const std::string& id) { return std::string(what) + " " + id; }
 

@@ -23,6 +23,10 @@
 
 namespace morva::ads_test {
 
+// The ad units of the sample deployment the ad tests start with.
+inline constexpr const char* kInterstitialId = "ca-app-pub-1111111111111111/3000000003";
+inline constexpr const char* kRewardedId = "ca-app-pub-1111111111111111/4000000004";
+
 // What the SDKs were asked and what the game's callbacks did, in order.
 struct Journal {
   std::vector<std::string> lines;

@@ -16,7 +16,11 @@ the game again on the same data). `args` are extra command-line arguments.
 
 The binary is `$MORVA_BINARY` (CTest sets it) or `../../build/morva`
 relative to this file. Every reply is read with a timeout, so a game that
-hangs fails the test instead of blocking it. Standard library only.
+hangs fails the test instead of blocking it. The timeout follows the work a
+command asks for: a fixed allowance for the command itself and a further
+one for every frame it steps (`frame_allowance`, larger for a game that
+draws in a window), so a slow machine takes longer but never fails a test
+that a fast one passes. Standard library only.
 """
 
 import json
@@ -27,8 +31,9 @@ import subprocess
 import tempfile
 import threading
 
-REPLY_TIMEOUT = 30.0  # seconds to wait for one reply
-EXIT_TIMEOUT = 30.0   # seconds to wait for the process to end
+REPLY_TIMEOUT = 30.0     # seconds to wait for a reply, beyond the frames it steps
+FRAME_ALLOWANCE = 0.02   # seconds more per stepped frame (headless; sanitizer builds included)
+EXIT_TIMEOUT = 30.0      # seconds to wait for the process to end
 
 
 def binary():
@@ -61,16 +66,23 @@ class CommandFailed(Exception):
 class Game:
     """One running game under the driver."""
 
-    def __init__(self, data_dir=None, args=()):
+    def __init__(self, data_dir=None, args=(), command=None, env=None, frame_allowance=FRAME_ALLOWANCE,
+                 data_prefix="morva-data-"):
+        """`command` replaces the usual `morva --headless --driver` start (the
+        data folder and `args` are added after it); `env` is the child's
+        environment; `frame_allowance` the seconds of reply time per frame."""
         self._own_dir = data_dir is None
-        self.data_dir = tempfile.mkdtemp(prefix="morva-data-") if data_dir is None else str(data_dir)
+        self.data_dir = tempfile.mkdtemp(prefix=data_prefix) if data_dir is None else str(data_dir)
         self.args = list(args)
+        self.frame_allowance = frame_allowance
         self._stderr_lines = []
         self._lines = queue.Queue()
+        start = list(command) if command is not None else [binary(), "--headless", "--driver"]
         self.proc = subprocess.Popen(
-            [binary(), "--headless", "--driver", "--data-dir", self.data_dir] + self.args,
+            start + ["--data-dir", self.data_dir] + self.args,
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-            text=True, encoding="utf-8", errors="replace", bufsize=1)
+            text=True, encoding="utf-8", errors="replace", bufsize=1, env=env,
+            start_new_session=command is not None)
         # Readers on their own threads, so a read can time out and a full
         # stderr pipe can never stall the game.
         self._out_thread = threading.Thread(target=self._pump_stdout, daemon=True)
@@ -116,11 +128,24 @@ class Game:
         self.send_line(line)
         return self.read_reply(timeout)
 
-    def cmd(self, command, timeout=REPLY_TIMEOUT):
-        """Sends one command (a dict) and returns its reply, whatever its "ok"."""
-        return self.raw(json.dumps(command), timeout)
+    def reply_timeout(self, command):
+        """Seconds to wait for the reply to `command`: the fixed allowance and
+        one per frame it steps (`step` frames, `run` seconds at its dt)."""
+        frames = 1
+        if isinstance(command, dict):
+            dt = command.get("dt", 1 / 60)
+            dt = dt if isinstance(dt, (int, float)) and dt > 0 else 1 / 60
+            if command.get("cmd") == "step" and isinstance(command.get("frames"), (int, float)):
+                frames = command["frames"]
+            elif command.get("cmd") == "run" and isinstance(command.get("seconds"), (int, float)):
+                frames = command["seconds"] / dt
+        return REPLY_TIMEOUT + max(0, min(frames, 10_000_000)) * self.frame_allowance
 
-    def ok(self, command, timeout=REPLY_TIMEOUT):
+    def cmd(self, command, timeout=None):
+        """Sends one command (a dict) and returns its reply, whatever its "ok"."""
+        return self.raw(json.dumps(command), self.reply_timeout(command) if timeout is None else timeout)
+
+    def ok(self, command, timeout=None):
         """Like `cmd`, but raises CommandFailed unless the reply has "ok": true."""
         reply = self.cmd(command, timeout)
         if reply.get("ok") is not True:

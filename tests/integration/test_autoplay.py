@@ -13,7 +13,12 @@ import tempfile
 import unittest
 
 from autoplay_driver import DriverBot
-from morva_driver import Game, run_once
+from morva_driver import EXIT_TIMEOUT, FRAME_ALLOWANCE, Game, run_once
+
+# The built-in bot's work: about 65 s of play over four levels and the menus
+# between them, at 60 frames a second, with room for a slower route.
+BOT_FRAMES = 4 * 40 * 60
+BOT_TIMEOUT = EXIT_TIMEOUT + BOT_FRAMES * FRAME_ALLOWANCE
 
 
 def stored(data_dir):
@@ -24,7 +29,7 @@ def stored(data_dir):
 class BuiltInBot(unittest.TestCase):
     def test_wins_all_four_levels_from_the_main_menu(self):
         with tempfile.TemporaryDirectory() as data:
-            r = run_once(["--headless", "--autoplay", "--data-dir", data], timeout=120)
+            r = run_once(["--headless", "--autoplay", "--data-dir", data], timeout=BOT_TIMEOUT)
             self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
             lines = [l for l in r.stdout.splitlines() if l.startswith("level ")]
             self.assertEqual(len(lines), 4, r.stdout)
@@ -38,7 +43,7 @@ class BuiltInBot(unittest.TestCase):
 
     def test_lose_mode_walks_into_morva(self):
         with tempfile.TemporaryDirectory() as data:
-            r = run_once(["--headless", "--autoplay", "lose", "--data-dir", data], timeout=120)
+            r = run_once(["--headless", "--autoplay", "lose", "--data-dir", data], timeout=BOT_TIMEOUT)
             self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
             self.assertRegex(r.stdout, r"(?m)^level 1: lost in \d+\.\d s of play")
             prefs = stored(data)

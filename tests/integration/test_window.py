@@ -12,15 +12,10 @@ Skipped, with the reason, when xvfb-run is not installed.
 Run from this folder: python3 -m unittest -v test_window
 """
 
-import json
 import os
-import queue
 import shutil
 import signal
 import struct
-import subprocess
-import tempfile
-import threading
 import unittest
 import zlib
 
@@ -118,23 +113,19 @@ class WindowGame(Game):
     its own Xvfb server (xvfb-run -a), Mesa's software renderer and no
     --headless."""
 
-    def __init__(self, shots):
-        self._own_dir = True
-        self.data_dir = tempfile.mkdtemp(prefix="morva-window-")
-        self.args = []
-        self._stderr_lines = []
-        self._lines = queue.Queue()
+    # A frame that is drawn costs far more than a headless one; the driver
+    # draws only a command's last frame and a display's rate in between.
+    FRAME_ALLOWANCE = 0.05
+
+    def __init__(self, shots, args=()):
         env = dict(os.environ, LIBGL_ALWAYS_SOFTWARE="1")
-        self.proc = subprocess.Popen(
-            ["xvfb-run", "-a", "-s", "-screen 0 %dx%dx24" % SCREEN, binary(), "--driver",
-             "--data-dir", self.data_dir, "--screenshot-dir", shots],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-            text=True, encoding="utf-8", errors="replace", bufsize=1, env=env,
-            start_new_session=True)
-        self._out_thread = threading.Thread(target=self._pump_stdout, daemon=True)
-        self._err_thread = threading.Thread(target=self._pump_stderr, daemon=True)
-        self._out_thread.start()
-        self._err_thread.start()
+        super().__init__(
+            command=["xvfb-run", "-a", "-s", "-screen 0 %dx%dx24" % SCREEN, binary(), "--driver"],
+            args=["--screenshot-dir", shots] + list(args), env=env, frame_allowance=self.FRAME_ALLOWANCE,
+            data_prefix="morva-window-")
+
+    def drawn(self):
+        return self.state()["window"]["framesDrawn"]
 
     def close(self):
         # Ask the game to end, then take down what xvfb-run started with it.
@@ -249,6 +240,30 @@ class Window(unittest.TestCase):
             game.step(2)
         _, done = game.shot("level_complete")
         self.assert_drawn(done, "/Canvas/LevelComplete/Box/Next")
+
+    def test_the_driver_draws_each_commands_last_frame_and_every_frame_when_asked(self):
+        game = self.game
+        game.step()
+        self.assertFalse(game.state()["window"]["drawEveryFrame"])
+        for frames, least in ((1, 1), (0, 0), (600, 1)):
+            before = game.drawn()
+            game.step(frames)
+            added = game.drawn() - before
+            self.assertGreaterEqual(added, least, "step %d" % frames)
+            self.assertLessEqual(added, frames, "step %d" % frames)
+        # A command that steps nothing draws nothing more.
+        before = game.drawn()
+        game.click("/Canvas/PrivacyDialog/Box/Agree")
+        game.state()
+        self.assertEqual(game.drawn(), before)
+
+        watched = WindowGame(self.shots, args=["--draw-every-frame"])
+        self.addCleanup(watched.close)
+        watched.step()
+        self.assertTrue(watched.state()["window"]["drawEveryFrame"])
+        before = watched.drawn()
+        watched.step(30)
+        self.assertEqual(watched.drawn() - before, 30)
 
     def test_an_interstitial_and_a_banner_on_screen(self):
         game = self.game

@@ -12,7 +12,7 @@ namespace morva::gl {
 
 namespace {
 
-const char* kVertex = R"(#version 330 core
+const char* kSceneVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -46,7 +46,7 @@ void main() {
 }
 )";
 
-const char* kFragment = R"(#version 330 core
+const char* kSceneFragment = R"(#version 330 core
 #define MAX_LIGHTS 8
 in vec3 vWorld;
 in vec3 vNormal;
@@ -103,7 +103,7 @@ struct Item {
 }  // namespace
 
 SceneRenderer::SceneRenderer(Textures& textures, std::string& error) : textures_(textures) {
-  program_ = BuildProgram(kVertex, kFragment, error);
+  program_ = BuildProgram(kSceneVertex, kSceneFragment, error);
   if (!program_) return;
   auto u = [&](const char* name) { return glGetUniformLocation(program_, name); };
   uModel_ = u("uModel");

@@ -7,7 +7,7 @@ namespace morva::gl {
 
 namespace {
 
-const char* kVertex = R"(#version 330 core
+const char* kUiVertex = R"(#version 330 core
 layout(location = 0) in vec2 aPos;
 uniform vec2 uScreen;
 uniform vec4 uRect;
@@ -24,7 +24,7 @@ void main() {
 // Modes: 0 plain, 1 rounded rectangle (with an optional darker border),
 // 2 ring or disc (uRing: the ring's thickness as a fraction of the radius,
 // 1 for a disc), 3 texture times colour.
-const char* kFragment = R"(#version 330 core
+const char* kUiFragment = R"(#version 330 core
 in vec2 vUv;
 in vec2 vLocal;
 uniform vec4 uRect;
@@ -66,7 +66,7 @@ void main() {
 
 UiRenderer::UiRenderer(Textures& textures, TextRenderer& text, std::string& error)
     : textures_(textures), text_(text) {
-  program_ = BuildProgram(kVertex, kFragment, error);
+  program_ = BuildProgram(kUiVertex, kUiFragment, error);
   if (!program_) return;
   uScreen_ = glGetUniformLocation(program_, "uScreen");
   uRect_ = glGetUniformLocation(program_, "uRect");

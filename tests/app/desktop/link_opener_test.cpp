@@ -28,10 +28,12 @@ class LinkOpenerTest : public ::testing::Test {
     script.close();
     std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
   }
-  // What the stand-in wrote, once it has (waits for it to finish).
+  // What the stand-in wrote, once it has: the opener runs on its own, so
+  // this polls for its file for up to a minute, however busy the machine.
   std::string Written() {
-    for (int i = 0; i < 500 && !std::filesystem::exists(dir / "args"); ++i)
+    for (int i = 0; i < 3000 && !std::filesystem::exists(dir / "args"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!std::filesystem::exists(dir / "args")) ADD_FAILURE() << "the stand-in opener wrote nothing within 60 s";
     std::ifstream in(dir / "args");
     std::stringstream s;
     s << in.rdbuf();

@@ -8,8 +8,6 @@
 namespace morva::sdk_test {
 namespace {
 
-constexpr const char* kApp = "ca-app-pub-1234567890123456~1234567890";
-constexpr const char* kUnit = "ca-app-pub-1234567890123456/1111111111";
 constexpr Vec2 kScreen{1280, 720};
 
 class SimOverlayTest : public SdkSimTest {

@@ -14,13 +14,13 @@
 namespace morva {
 namespace {
 
-const std::filesystem::path kAudio = std::filesystem::path(MORVA_ASSETS_DIR) / "audio";
+const std::filesystem::path kClipsDir = std::filesystem::path(MORVA_ASSETS_DIR) / "audio";
 
 class SdlMixerTest : public ::testing::Test {
  protected:
   SdlMixerTest() {
     engine.log().AddSink(log);
-    audio.clips().LoadFile(kAudio / "clips.json", engine.log());
+    audio.clips().LoadFile(kClipsDir / "clips.json", engine.log());
     setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
   ~SdlMixerTest() override { unsetenv("SDL_AUDIODRIVER"); }
@@ -56,7 +56,7 @@ TEST(SdlMixerPitch, PitchesPlayAtTwentiethStepsOfResampledData) {
 
 TEST_F(SdlMixerTest, WithoutAnAudioDeviceItSaysSoOnceAndTheNullBackendStays) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-  EXPECT_FALSE(InstallSdlMixerAudio(engine, kAudio));
+  EXPECT_FALSE(InstallSdlMixerAudio(engine, kClipsDir));
   EXPECT_EQ(log->Count("Audio: no audio device"), 1u);
   EXPECT_NE(audio.nullBackend(), nullptr);
 }
@@ -64,7 +64,7 @@ TEST_F(SdlMixerTest, WithoutAnAudioDeviceItSaysSoOnceAndTheNullBackendStays) {
 TEST_F(SdlMixerTest, TheGamesClipsPlayPauseAndStopOnTheVoiceCapsChannels) {
   AudioSource* music = Source("Music", "Music", true);
   music->Play();  // on the null backend: moves to the mixer with the swap
-  ASSERT_TRUE(InstallSdlMixerAudio(engine, kAudio));
+  ASSERT_TRUE(InstallSdlMixerAudio(engine, kClipsDir));
   ASSERT_NE(Backend(), nullptr);
   EXPECT_EQ(audio.nullBackend(), nullptr);
   EXPECT_EQ(Mix_AllocateChannels(-1), audio.maxVoices());
@@ -97,7 +97,7 @@ TEST_F(SdlMixerTest, TheGamesClipsPlayPauseAndStopOnTheVoiceCapsChannels) {
 
 TEST_F(SdlMixerTest, AClipWhoseFileIsMissingSaysSoOnceAndStaysSilent) {
   audio.clips().Add("Ghost", 1, "ghost.wav");
-  ASSERT_TRUE(InstallSdlMixerAudio(engine, kAudio));
+  ASSERT_TRUE(InstallSdlMixerAudio(engine, kClipsDir));
   AudioSource* s = Source("Ghost", "Ghost");
   for (int i = 0; i < 3; ++i) s->PlayOneShot(s->clip);
   EXPECT_EQ(log->Count("Audio: cannot read"), 1u);

@@ -5,9 +5,6 @@
 namespace morva::sdk_test {
 namespace {
 
-constexpr const char* kApp = "ca-app-pub-1234567890123456~1234567890";
-constexpr const char* kUnit = "ca-app-pub-1234567890123456/1111111111";
-
 class SdkAdmob : public SdkSimTest {
  protected:
   // An initialised SDK and a loaded interstitial (or rewarded ad).

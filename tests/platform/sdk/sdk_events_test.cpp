@@ -6,9 +6,6 @@
 namespace morva::sdk_test {
 namespace {
 
-constexpr const char* kApp = "ca-app-pub-1234567890123456~1234567890";
-constexpr const char* kUnit = "ca-app-pub-1234567890123456/1111111111";
-
 class SdkEvents : public SdkSimTest {
  protected:
   // A short session on both networks: an interstitial loaded and shown to

@@ -26,6 +26,10 @@ using Json = nlohmann::json;
 using Lines = std::vector<std::string>;
 namespace sim = sdk::sim;
 
+// Identifiers of the simulated AdMob application and an ad unit, in their forms.
+inline constexpr const char* kApp = "ca-app-pub-1234567890123456~1234567890";
+inline constexpr const char* kUnit = "ca-app-pub-1234567890123456/1111111111";
+
 // A behaviour that listens to the second network: "ready video",
 // "error <message>", "start video", "finish video finished".
 class SecondProbe : public Behaviour, public sdk::SecondNetworkListener {
