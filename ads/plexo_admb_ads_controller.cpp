@@ -1,7 +1,7 @@
 #include "ads/plexo_admb_ads_controller.h"
 
-#include "app/game_app.h"
 #include "platform/core/engine.h"
+#include "platform/device/deployment_settings.h"
 #include "platform/device/device.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/reflect/builder.h"
@@ -215,45 +215,26 @@ bool PlexoAdmbAdsController::EnforceSingleton() {
 }
 
 void PlexoAdmbAdsController::ApplyDeploymentSettings() {
-  auto* settings = engine().Service<AppSettings>();
-  if (!settings) {
+  const auto* d = engine().Service<DeploymentSettings>();
+  if (!d) {
     ConfigError(kNoSettings, "no deployment settings; identifiers not set in the scene stay empty");
     return;
   }
-  const Json& d = settings->deployment;
-  if (!d.is_object()) return;
   // A value set on the scene object wins over the deployment's.
-  auto fill = [&](std::string& target, const char* key) {
-    if (!target.empty()) return;
-    auto it = d.find(key);
-    if (it == d.end()) return;
-    if (it->is_string())
-      target = it->get<std::string>();
-    else
-      Log(std::string("PlexoAdmbAdsController: deployment setting \"") + key + "\" is not a string; ignored");
+  auto fill = [](std::string& target, const std::string& value) {
+    if (target.empty()) target = value;
   };
-  fill(admobAppId, "admobAppId");
-  fill(admobBannerId, "admobBannerId");
-  fill(admobInterstitialId, "admobInterstitialId");
-  fill(admobRewardedId, "admobRewardedId");
+  fill(admobAppId, d->admobAppId);
+  fill(admobBannerId, d->admobBannerId);
+  fill(admobInterstitialId, d->admobInterstitialId);
+  fill(admobRewardedId, d->admobRewardedId);
   Shared& s = shared();
-  fill(s.adsGameId, "adsGameId");
-  fill(s.adsBannerPlacement, "adsBannerPlacement");
+  fill(s.adsGameId, d->adsGameId);
+  fill(s.adsBannerPlacement, d->adsBannerPlacement);
   // A switch that is on in the deployment turns the setting on.
-  auto sw = d.find("testSwitches");
-  if (sw == d.end() || !sw->is_object()) return;
-  auto on = [&](bool& target, const char* key) {
-    auto it = sw->find(key);
-    if (it == sw->end()) return;
-    if (it->is_boolean())
-      target = target || it->get<bool>();
-    else
-      Log(std::string("PlexoAdmbAdsController: deployment test switch \"") + key +
-          "\" is not true or false; ignored");
-  };
-  on(activateAdsDirectly, "activateAdsDirectly");
-  on(activatePlexoTestMode, "activatePlexoTestMode");
-  on(testingAdmobOnly, "testingAdmobOnly");
+  activateAdsDirectly = activateAdsDirectly || d->testSwitches.activateAdsDirectly;
+  activatePlexoTestMode = activatePlexoTestMode || d->testSwitches.activatePlexoTestMode;
+  testingAdmobOnly = testingAdmobOnly || d->testSwitches.testingAdmobOnly;
 }
 
 void PlexoAdmbAdsController::Awake() {

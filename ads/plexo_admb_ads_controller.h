@@ -16,7 +16,7 @@
 //
 // Services used (each found on the engine; a missing one is logged once and
 // whatever needed it does nothing): sdk::AdmobSdk, sdk::SecondAdNetwork,
-// Device (reachability, screen), PrefStore (saved identifiers), AppSettings
+// Device (reachability, screen), PrefStore (saved identifiers), DeploymentSettings
 // (deployment settings, read once at creation).
 //
 // Deployment settings (assets/config/deployment.json): "admobAppId",

@@ -12,6 +12,7 @@
 #include "app/sdk_glue.h"
 #include "platform/anim/animation_system.h"
 #include "platform/audio/audio_system.h"
+#include "platform/device/deployment_settings.h"
 #include "platform/physics/physics_world.h"
 #include "platform/scene/scene_file.h"
 #include "platform/tween/tweener.h"
@@ -177,7 +178,10 @@ bool GameApp::Init(std::string& error) {
   engine_->Provide<Input>(input_);
   PointerRouter::Install(*engine_);  // after Input: it listens to its events
   engine_->Provide<EventJournal>(events_);
-  engine_->Provide<AppSettings>(settings_);
+  std::vector<std::string> problems;
+  auto deployment = std::make_shared<DeploymentSettings>(DeploymentSettings::FromJson(settings_->deployment, problems));
+  for (const std::string& p : problems) log.Write("Settings: " + p);
+  engine_->Provide<DeploymentSettings>(std::move(deployment));
   return true;
 }
 

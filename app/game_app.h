@@ -15,7 +15,8 @@
 
 namespace morva {
 
-// Deployment and simulator settings as read from their files.
+// Deployment and simulator settings as read from their files (the
+// deployment's typed form is the engine's DeploymentSettings service).
 struct AppSettings {
   Json deployment = Json::object();
   Json sim = Json::object();

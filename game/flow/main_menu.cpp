@@ -1,8 +1,8 @@
 #include "game/flow/main_menu.h"
 
-#include "app/game_app.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
+#include "platform/device/deployment_settings.h"
 #include "platform/device/device.h"
 #include "platform/reflect/builder.h"
 
@@ -45,11 +45,8 @@ void MainMenu::Describe(TypeBuilder<MainMenu>& t) {
 }
 
 void MainMenu::Awake() {
-  if (const AppSettings* settings = engine().Service<AppSettings>()) {
-    auto it = settings->deployment.find("moreAppsUrl");
-    if (it != settings->deployment.end() && it->is_string() && !it->get<std::string>().empty())
-      moreAppsUrl = it->get<std::string>();
-  }
+  if (const auto* settings = engine().Service<DeploymentSettings>(); settings && !settings->moreAppsUrl.empty())
+    moreAppsUrl = settings->moreAppsUrl;
 }
 
 void MainMenu::Start() {

@@ -14,7 +14,7 @@ class AdsSingleton : public AdsFixture {};
 class AdsGate : public AdsFixture {};
 
 TEST_F(AdsSingleton, TheFirstIsKeptAcrossScenesAndADuplicateGoesAtTheEndOfTheFrame) {
-  settings->deployment["testSwitches"] = {{"activatePlexoTestMode", true}};
+  deployment["testSwitches"] = {{"activatePlexoTestMode", true}};
   auto* first = Create("Ads");
   auto* duplicate = Create("Ads (2)");
   Ref<PlexoAdmbAdsController> duplicateRef(duplicate);

@@ -103,7 +103,7 @@ TEST_F(AdsStartup, TestSwitchesTakeEffectAtCreation) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.switchName ? k.switchName : "no switch");
     AdsWorld w;
-    if (k.switchName) w.settings->deployment["testSwitches"] = {{k.switchName, true}};
+    if (k.switchName) w.deployment["testSwitches"] = {{k.switchName, true}};
     auto* c = w.Create();
     EXPECT_EQ(w.Get(*c, "_interstitialCooldown"), k.coolDown);
     EXPECT_EQ(w.journal.lines, k.journal);
@@ -115,7 +115,7 @@ TEST_F(AdsStartup, TestSwitchesTakeEffectAtCreation) {
 }
 
 TEST_F(AdsStartup, AdmobStartsLaterAfterADirectStart) {
-  settings->deployment["testSwitches"] = {{"activateAdsDirectly", true}};
+  deployment["testSwitches"] = {{"activateAdsDirectly", true}};
   auto* c = Create();
   engine.Step(0.1);
   EXPECT_EQ(journal.Count(Line("admob.init", kAppId)), 0u);
@@ -140,8 +140,8 @@ TEST_F(AdsStartup, SceneValuesWinOverTheDeployment) {
 }
 
 TEST_F(AdsStartup, DeploymentValuesOfTheWrongKindAreReportedAndIgnored) {
-  settings->deployment["admobAppId"] = 5;
-  settings->deployment["testSwitches"] = {{"testingAdmobOnly", "yes"}, {"activatePlexoTestMode", true}};
+  deployment["admobAppId"] = 5;
+  deployment["testSwitches"] = {{"testingAdmobOnly", "yes"}, {"activatePlexoTestMode", true}};
   auto* c = Create();
   EXPECT_EQ(Get(*c, "admobAppId"), "");
   EXPECT_EQ(Get(*c, "admobBannerId"), kBannerId);

@@ -59,14 +59,21 @@ AdsWorld::AdsWorld() {
   engine.Provide<Device>(device);
   prefs = PrefStore::Open(dir / "prefs.sqlite3", engine.log());
   engine.Provide<PrefStore>(prefs);
-  settings->deployment = TestDeployment();
-  engine.Provide<AppSettings>(settings);
+  ReadDeployment();
+  engine.Provide<DeploymentSettings>(settings);
   auto fixed = std::make_unique<FixedRandom>();
   random = fixed.get();
   engine.SetRandom(std::move(fixed));
 }
 
+void AdsWorld::ReadDeployment() {
+  std::vector<std::string> problems;
+  *settings = DeploymentSettings::FromJson(deployment, problems);
+  for (const std::string& p : problems) engine.log().Write("Settings: " + p);
+}
+
 PlexoAdmbAdsController* AdsWorld::Create(const std::string& name) {
+  ReadDeployment();
   return engine.CreateObject(name)->AddComponent<PlexoAdmbAdsController>();
 }
 

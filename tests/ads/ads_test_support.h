@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "ads/plexo_admb_ads_controller.h"
-#include "app/game_app.h"
 #include "platform/core/engine.h"
+#include "platform/device/deployment_settings.h"
 #include "platform/device/device.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/sdk/admob.h"
@@ -200,7 +200,11 @@ class AdsWorld {
   std::shared_ptr<FakeAdmob> admob = std::make_shared<FakeAdmob>(journal);
   std::shared_ptr<FakeSecondNetwork> second = std::make_shared<FakeSecondNetwork>(journal);
   std::shared_ptr<Device> device = std::make_shared<Device>();
-  std::shared_ptr<AppSettings> settings = std::make_shared<AppSettings>();
+  // The deployment file as JSON; the world and each Create read it into
+  // the typed service, as the application does, logging what it ignores.
+  void ReadDeployment();
+  Json deployment = TestDeployment();
+  std::shared_ptr<DeploymentSettings> settings = std::make_shared<DeploymentSettings>();
   Engine engine{Engine::Options{std::make_unique<ManualClock>()}};
   std::shared_ptr<PrefStore> prefs;
   FixedRandom* random = nullptr;

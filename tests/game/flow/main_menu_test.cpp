@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ads/plexo_admb_ads_controller.h"
-#include "app/game_app.h"
+#include "platform/device/deployment_settings.h"
 #include "game/flow/main_menu.h"
 #include "platform/audio/audio_source.h"
 #include "platform/sdk/second_network.h"
@@ -231,9 +231,9 @@ TEST_F(MainMenuTest, AChangeHeldByTheGateHappensWhenTheAdClosesAndNotAtAllOnceTh
 }
 
 TEST_F(MainMenuTest, MoreAppsOpensTheDeploymentLinkWhenGivenAndExitQuits) {
-  auto settings = std::make_shared<AppSettings>();
-  settings->deployment = {{"moreAppsUrl", "https://example.com/more-games"}};
-  engine.Provide<AppSettings>(settings);
+  auto settings = std::make_shared<DeploymentSettings>();
+  settings->moreAppsUrl = "https://example.com/more-games";
+  engine.Provide<DeploymentSettings>(settings);
   MainMenu* m = Open();
   EXPECT_EQ(m->moreAppsUrl, "https://example.com/more-games");
   m->onMoreApp();
