@@ -1,41 +1,16 @@
+#include "ads/register.h"
 #include "app/game_app.h"
-#include "platform/anim/animation.h"
-#include "platform/anim/animator.h"
-#include "platform/audio/audio_source.h"
-#include "platform/fps/mouse_look.h"
-#include "platform/fps/rigidbody_first_person_controller.h"
-#include "platform/input/joystick.h"
-#include "platform/physics/physics_world.h"
-#include "platform/render/view_components.h"
-#include "platform/tween/tween_path.h"
-#include "platform/ui/button.h"
-#include "platform/ui/graphic.h"
-#include "platform/ui/rect_transform.h"
+#include "engagement/register.h"
+#include "game/flow/register.h"
+#include "game/world/register.h"
+#include "platform/register.h"
+#include "platform/render/register.h"
 
 namespace morva {
 
-void RegisterAdsComponents(ComponentRegistry& registry);
-void RegisterFlowComponents(ComponentRegistry& registry);
-void RegisterEngagementComponents(ComponentRegistry& registry);
-void RegisterWorldComponents(ComponentRegistry& registry);
-
 void RegisterComponents(ComponentRegistry& registry) {
-  registry.Add<Animation>();
-  registry.Add<Animator>();
-  registry.Add<AudioSource>();
-  registry.Add<Button>();
-  registry.Add<Camera>();
-  registry.Add<Environment>();
-  registry.Add<Image>();
-  registry.Add<Joystick>();
-  registry.Add<Light>();
-  registry.Add<MeshRenderer>();
-  registry.Add<MouseLook>();
-  registry.Add<RigidbodyFirstPersonController>();
-  registry.Add<RectTransform>();
-  registry.Add<Text>();
-  registry.Add<TweenPath>();
-  RegisterPhysicsComponents(registry);
+  RegisterPlatformComponents(registry);
+  RegisterRenderComponents(registry);
   RegisterAdsComponents(registry);
   RegisterFlowComponents(registry);
   RegisterEngagementComponents(registry);

@@ -1,9 +1,10 @@
+#include "engagement/register.h"
+
 #include "engagement/rating_controller_based_on_time.h"
 #include "platform/scene/registry.h"
 
 namespace morva {
 
-// Component types of the engagement layer.
 void RegisterEngagementComponents(ComponentRegistry& registry) {
   registry.Add<RatingControllerBasedOnTime>();
 }

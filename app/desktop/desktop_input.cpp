@@ -1,7 +1,7 @@
 #include "app/desktop/desktop_input.h"
 
 #include "platform/device/device.h"
-#include "platform/input/joystick.h"
+#include "platform/ui/joystick.h"
 #include "platform/ui/pointer_router.h"
 
 namespace morva {

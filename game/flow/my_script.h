@@ -9,7 +9,7 @@
 // line (once) and that copy is skipped.
 #include "game/flow/fixed_touch_field.h"
 #include "platform/core/behaviour.h"
-#include "platform/input/joystick.h"
+#include "platform/ui/joystick.h"
 #include "platform/reflect/builder.h"
 
 namespace morva {

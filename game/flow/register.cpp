@@ -1,3 +1,5 @@
+#include "game/flow/register.h"
+
 #include "game/flow/fixed_touch_field.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/level_selection.h"
@@ -7,7 +9,6 @@
 
 namespace morva {
 
-// Component types of the game flow (level controller, menus, player input).
 void RegisterFlowComponents(ComponentRegistry& registry) {
   registry.Add<GameManager>();
   registry.Add<MainMenu>();

@@ -1,3 +1,5 @@
+#include "game/world/register.h"
+
 #include "game/world/anim_bar.h"
 #include "game/world/enemy.h"
 #include "game/world/itwana.h"
@@ -6,7 +8,6 @@
 
 namespace morva {
 
-// Component types of the player world.
 void RegisterWorldComponents(ComponentRegistry& registry) {
   registry.Add<itwana>();
   registry.Add<ANimBAr>();

@@ -14,7 +14,7 @@
 
 #include "platform/core/assert.h"
 #include "platform/core/math.h"
-#include "platform/reflect/type.h"
+#include "platform/core/type.h"
 
 namespace morva {
 

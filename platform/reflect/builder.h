@@ -28,7 +28,7 @@
 
 #include "platform/core/behaviour.h"
 #include "platform/core/object.h"
-#include "platform/reflect/type.h"
+#include "platform/core/type.h"
 
 namespace morva {
 

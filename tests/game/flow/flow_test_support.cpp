@@ -5,12 +5,17 @@
 #include <atomic>
 
 #include "ads/plexo_admb_ads_controller.h"
-#include "app/game_app.h"
+#include "ads/register.h"
+#include "engagement/register.h"
+#include "game/flow/register.h"
+#include "game/world/register.h"
 #include "engagement/rating_controller_based_on_time.h"
 #include "platform/anim/animation_system.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
 #include "platform/physics/physics_world.h"
+#include "platform/register.h"
+#include "platform/render/register.h"
 #include "platform/scene/scene_file.h"
 #include "platform/tween/tweener.h"
 
@@ -44,7 +49,13 @@ FlowWorld::FlowWorld() {
   Tweener::Install(engine);
   AudioSystem::Install(engine).clips().LoadFile(fs::path(MORVA_ASSETS_DIR) / "audio" / "clips.json",
                                                 engine.log());
-  RegisterComponents(registry);
+  // Every layer's component types, as the application registers them.
+  RegisterPlatformComponents(registry);
+  RegisterRenderComponents(registry);
+  RegisterAdsComponents(registry);
+  RegisterFlowComponents(registry);
+  RegisterEngagementComponents(registry);
+  RegisterWorldComponents(registry);
   engine.SetSceneProvider(
       std::make_shared<SceneFolder>(fs::path(MORVA_ASSETS_DIR) / "scenes", registry, engine.log()));
 }

@@ -7,7 +7,7 @@
 #include "game/flow/fixed_touch_field.h"
 #include "platform/fps/mouse_look.h"
 #include "platform/fps/rigidbody_first_person_controller.h"
-#include "platform/input/joystick.h"
+#include "platform/ui/joystick.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/ui/graphic.h"

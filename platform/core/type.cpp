@@ -1,4 +1,4 @@
-#include "platform/reflect/type.h"
+#include "platform/core/type.h"
 
 #include <algorithm>
 

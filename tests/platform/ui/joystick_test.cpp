@@ -1,4 +1,4 @@
-#include "platform/input/joystick.h"
+#include "platform/ui/joystick.h"
 
 #include <gtest/gtest.h>
 
