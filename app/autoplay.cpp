@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 
+#include "game/flow/game_prefs.h"
 #include "app/game_app.h"
 #include "platform/core/object.h"
 #include "platform/fps/mouse_look.h"
@@ -289,7 +290,7 @@ class Bot {
     LevelRun& run = level_;
     const double now = engine_.time().time();
     if (run.number == 0) {
-      run.number = app_.prefs().GetInt("LevelNo");
+      run.number = app_.prefs().GetInt(flow::kPrefLevelNo);
       run.startWall = std::chrono::steady_clock::now();
     }
     if (run.reported) return Leave();

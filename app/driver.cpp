@@ -5,7 +5,7 @@
 #include <iostream>
 #include <thread>
 
-#include "app/sdk_glue.h"
+#include "platform/sdk/sim/simulators.h"
 #include "platform/reflect/builder.h"
 #include "platform/ui/button.h"
 #include "platform/ui/pointer_router.h"
@@ -372,7 +372,7 @@ Json Driver::Command(const Json& cmd, bool& quit) {
     app_.device().SetReachable(cmd["reachable"].get<bool>());
     return {{"ok", true}};
   }
-  if (name == "sdk") return HandleSdkCommand(engine, cmd);
+  if (name == "sdk") return sdk::sim::HandleCommand(engine, cmd);
   if (name == "screenshot") {
     if (!screenshot_) return Error("not available");
     const Json& n = cmd.value("name", Json("screenshot"));

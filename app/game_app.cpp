@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "app/autoplay.h"
-#include "app/sdk_glue.h"
+#include "platform/sdk/sim/simulators.h"
 #include "platform/anim/animation_system.h"
 #include "platform/audio/audio_system.h"
 #include "platform/device/deployment_settings.h"
@@ -155,7 +155,7 @@ bool GameApp::Init(std::string& error) {
     events->Record(engine->time().realtimeSinceStartup(), "system", "loadScene", {{"scene", scene}});
   });
 
-  InstallSdkSimulators(*engine_, settings_->sim, *events_, options_.driver);
+  sdk::sim::Install(*engine_, settings_->sim, *events_, options_.driver);
 
   input_ = std::make_shared<Input>();
   Input* input = input_.get();

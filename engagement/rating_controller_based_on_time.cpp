@@ -1,5 +1,6 @@
 #include "engagement/rating_controller_based_on_time.h"
 
+#include "platform/core/keep_one_instance.h"
 #include "platform/core/engine.h"
 #include "platform/reflect/builder.h"
 #include "platform/sdk/store_review.h"
@@ -25,16 +26,10 @@ RatingControllerBasedOnTime* RatingControllerBasedOnTime::instance(Engine& engin
 }
 
 void RatingControllerBasedOnTime::Awake() {
-  auto& shared = engine().ClassWide<RatingClassWide>();
-  if (!shared.instance) {
-    shared.instance = this;
-    engine().KeepAlive(&gameObject());
-  } else if (shared.instance != this) {
-    engine().Destroy(&gameObject());
-  }
+  KeepOneInstance(*this, engine().ClassWide<RatingClassWide>().instance);
 }
 
-float RatingControllerBasedOnTime::RealNow() const { return static_cast<float>(engine().clock().Now()); }
+float RatingControllerBasedOnTime::RealNow() const { return engine().time().realtimeSinceStartup(); }
 
 void RatingControllerBasedOnTime::ShowRatingDialog() {
   const float now = RealNow();

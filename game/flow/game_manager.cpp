@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/flow/game_prefs.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/reflect/builder.h"
@@ -84,16 +85,16 @@ GameManager* GameManager::instance(Engine& engine) {
 
 void GameManager::Awake() {
   engine().time().SetTimeScale(1);
-  soundState = flow::GetPref(*this, "Sound");
+  soundState = flow::GetPref(*this, flow::kPrefSound);
   ApplySound();
-  quality = flow::GetPref(*this, "qualitylvl");
+  quality = flow::GetPref(*this, flow::kPrefQuality);
   auto& shared = engine().ClassWide<GameManagerClassWide>();
   if (!shared._Obj)
     shared._Obj = this;
   else if (shared._Obj != this)
     engine().Destroy(&gameObject());  // the rest of the step still runs
   flow::ApplyQuality(*this, quality);
-  levelNo = flow::GetPref(*this, "LevelNo");
+  levelNo = flow::GetPref(*this, flow::kPrefLevelNo);
   Log(std::to_string(levelNo));
   levelsActive();
 }
@@ -192,7 +193,7 @@ void GameManager::Resume() {
 
 void GameManager::onComplete() {
   // Progress never goes down.
-  if (flow::GetPref(*this, "UnlockLevels") < levelNo + 1) flow::SetPref(*this, "UnlockLevels", levelNo + 1);
+  if (flow::GetPref(*this, flow::kPrefUnlockLevels) < levelNo + 1) flow::SetPref(*this, flow::kPrefUnlockLevels, levelNo + 1);
   engine().time().SetTimeScale(0);
   GameObject* dialog = refs_.Need(Level_Complete_Dialogbox, "Level_Complete_Dialogbox");
   if (!dialog) return;
@@ -232,8 +233,8 @@ void GameManager::MainMenu() {
 void GameManager::Next() {
   // The time scale is left alone: every scene sets it to 1 when it starts.
   flow::ThroughAdGate(*this, kGameManager, [this] {
-    const int n = flow::GetPref(*this, "LevelNo");
-    flow::SetPref(*this, "LevelNo", n + 1);
+    const int n = flow::GetPref(*this, flow::kPrefLevelNo);
+    flow::SetPref(*this, flow::kPrefLevelNo, n + 1);
     engine().LoadScene(n <= 3 ? "GamePlay" : "LevelSelection");
   });
 }

@@ -1,5 +1,6 @@
 #include "game/flow/level_selection.h"
 
+#include "game/flow/game_prefs.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/reflect/builder.h"
@@ -27,7 +28,7 @@ void LevelSelection::Describe(TypeBuilder<LevelSelection>& t) {
 
 void LevelSelection::Start() {
   engine().time().SetTimeScale(1);
-  soundState = flow::GetPref(*this, "Sound");
+  soundState = flow::GetPref(*this, flow::kPrefSound);
   if (soundState == 0 || soundState == 1) {
     GameObject* holder = refs_.Need(audiosource, "audiosource");
     AudioSource* source = holder ? refs_.NeedAudio(*holder, "audiosource") : nullptr;
@@ -35,14 +36,14 @@ void LevelSelection::Start() {
     source->SetEnabled(soundState == 1);
   }
   selectedLevel = 0;
-  int unlocked = flow::GetPref(*this, "UnlockLevels");
+  int unlocked = flow::GetPref(*this, flow::kPrefUnlockLevels);
   if (unlocked < 0) return;
   if (unlocked == 0) {
     unlocked = 1;
-    flow::SetPref(*this, "UnlockLevels", unlocked);
+    flow::SetPref(*this, flow::kPrefUnlockLevels, unlocked);
   } else if (unlocked >= flow::kLevelCount) {
     unlocked = flow::kLevelCount;
-    flow::SetPref(*this, "UnlockLevels", unlocked);
+    flow::SetPref(*this, flow::kPrefUnlockLevels, unlocked);
   }
   for (int i = 0; i < unlocked; ++i) {
     GameObject* button = refs_.Need(Level, i, "Level");
@@ -64,7 +65,7 @@ void LevelSelection::Choose(int no) {
   GameObject* loading = refs_.Need(Loading, "Loading");
   if (!loading) return;
   loading->SetActive(true);
-  flow::SetPref(*this, "LevelNo", selectedLevel);
+  flow::SetPref(*this, flow::kPrefLevelNo, selectedLevel);
   Invoke(&LevelSelection::LoadGamePlay, kLoadingSeconds);
 }
 

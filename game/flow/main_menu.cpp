@@ -1,5 +1,6 @@
 #include "game/flow/main_menu.h"
 
+#include "game/flow/game_prefs.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/device/deployment_settings.h"
@@ -51,13 +52,13 @@ void MainMenu::Awake() {
 
 void MainMenu::Start() {
   engine().time().SetTimeScale(1);
-  soundState = flow::GetPref(*this, "Sound");
+  soundState = flow::GetPref(*this, flow::kPrefSound);
   if (soundState == 0 && !(SetMusic(false) && ShowSoundMarks(false))) return;
   if (soundState == 1 && !(SetMusic(true) && ShowSoundMarks(true))) return;
-  quality = flow::GetPref(*this, "qualitylvl");
+  quality = flow::GetPref(*this, flow::kPrefQuality);
   flow::ApplyQuality(*this, quality);
   if (!ShowQualityMark()) return;
-  const int privacy = flow::GetPref(*this, "PrivacyCheck");
+  const int privacy = flow::GetPref(*this, flow::kPrefPrivacyCheck);
   if (privacy == 1) SetActive(PrivacyDialogue, "PrivacyDialogue", false);
   if (privacy == 0) SetActive(PrivacyDialogue, "PrivacyDialogue", true);
 }
@@ -101,7 +102,7 @@ bool MainMenu::ShowQualityMark() {
 
 bool MainMenu::SelectQuality(int level, Mark hide1, Mark hide2, Mark show) {
   flow::ApplyQuality(*this, level);
-  flow::SetPref(*this, "qualitylvl", level);
+  flow::SetPref(*this, flow::kPrefQuality, level);
   return ShowMark(hide1, hide2, show);
 }
 
@@ -119,19 +120,19 @@ void MainMenu::OnLowQuality() {
 }
 
 void MainMenu::SoundOn() {
-  flow::SetPref(*this, "Sound", 1);
+  flow::SetPref(*this, flow::kPrefSound, 1);
   if (SetMusic(true)) ShowSoundMarks(true);
 }
 
 void MainMenu::Soundoff() {
-  flow::SetPref(*this, "Sound", 0);
+  flow::SetPref(*this, flow::kPrefSound, 0);
   if (SetMusic(false)) ShowSoundMarks(false);
 }
 
 void MainMenu::AgreeButton() {
-  flow::SetPref(*this, "Sound", 1);
+  flow::SetPref(*this, flow::kPrefSound, 1);
   if (!(SetMusic(true) && ShowSoundMarks(true))) return;
-  flow::SetPref(*this, "PrivacyCheck", 1);
+  flow::SetPref(*this, flow::kPrefPrivacyCheck, 1);
   SetActive(PrivacyDialogue, "PrivacyDialogue", false);
 }
 

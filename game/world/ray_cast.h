@@ -28,7 +28,7 @@
 #include <string>
 #include <vector>
 
-#include "game/flow/flow_support.h"
+#include "game/flow/scene_refs.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/behaviour.h"
 #include "platform/physics/collider.h"

@@ -11,8 +11,8 @@ Engine::Engine(Options options)
       random_(std::make_unique<Random>(options.seed)),
       invokes_(log_),
       routines_(time_, log_) {
-  scenes_[kKeepAliveScene].name = "DontDestroyOnLoad";
-  scenes_[activeScene_].name = "";
+  scenes_[kKeepAliveScene];  // the scene that is never unloaded
+  scenes_[activeScene_];
   time_.realTime_ = clock_->Now();
 }
 
@@ -408,7 +408,7 @@ bool Engine::PerformSceneLoad(const std::string& name) {
     scenes_.erase(old);
   }
   activeScene_ = nextSceneId_++;
-  scenes_[activeScene_].name = name;
+  scenes_[activeScene_];
   activeSceneName_ = name;
   BeginBuild();
   try {

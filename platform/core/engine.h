@@ -39,7 +39,7 @@ class SceneProvider {
 enum class Phase {
   Input,           // pointer and touch events, before start hooks
   FixedStep,       // after each fixed step's FixedUpdate hooks (physics)
-  BeforeRoutines,  // after delayed calls, before routines (HTTP pumping)
+  BeforeRoutines,  // after delayed calls, before routines (work handed back from other threads)
   Late,            // animation, tweens, audio
   Render,          // after the end of the frame
 };
@@ -132,7 +132,8 @@ class Engine {
   int AddSystem(Phase phase, std::function<void()> run);
   void RemoveSystem(int id);
 
-  // Type-keyed services: the preference store, the device, HTTP, SDKs.
+  // Type-keyed services: the preference store, the device, the deployment
+  // settings, the SDKs, the engine's own systems (physics, tweens, audio).
   template <class S>
   void Provide(std::shared_ptr<S> service) {
     services_[std::type_index(typeid(S))] = std::move(service);
@@ -173,7 +174,6 @@ class Engine {
   friend class GameObject;
   friend class Behaviour;
   struct Scene {
-    std::string name;
     std::vector<std::unique_ptr<GameObject>> roots;
   };
   struct System {

@@ -37,10 +37,6 @@ void InvokeQueue::Compact() {
   dead_ = 0;
 }
 
-double InvokeQueue::nextDue() const {
-  return heap_.empty() ? std::numeric_limits<double>::infinity() : heap_.top().due;
-}
-
 void InvokeQueue::RunDue(double now) {
   const uint64_t limit = seq_;
   while (!heap_.empty()) {

@@ -30,11 +30,8 @@ class InvokeQueue {
   void RunDue(double now);
   // Live (not cancelled, owner alive) calls pending.
   size_t pendingCount() const { return heap_.size() - dead_; }
-  size_t heapSize() const { return heap_.size(); }
   // A behaviour's entries became dead (cancelled or destroyed).
   void MarkDead(size_t count);
-  // Earliest due time, or +inf when nothing is pending.
-  double nextDue() const;
 
  private:
   struct Entry {

@@ -10,13 +10,13 @@ void Input::BeginFrame() {
     t.phase = TouchPhase::Stationary;
     t.deltaPosition = {};
   }
-  mouseDown_ = mouseUp_ = false;
+  mouseUp_ = false;
   std::vector<PointerEvent> events;
   events.swap(queue_);
   for (const PointerEvent& e : events) {
     if (e.id < 0) {
       mousePosition_ = e.position;
-      if (e.phase == PointerPhase::Down) mouseHeld_ = mouseDown_ = true;
+      if (e.phase == PointerPhase::Down) mouseHeld_ = true;
       if (e.phase == PointerPhase::Up) {
         mouseHeld_ = false;
         mouseUp_ = true;

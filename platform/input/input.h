@@ -44,7 +44,6 @@ class Input {
   // The mouse: its position and whether its button is held.
   Vec2 mousePosition() const { return mousePosition_; }
   bool mouseHeld() const { return mouseHeld_; }
-  bool mouseDownThisFrame() const { return mouseDown_; }
   bool mouseUpThisFrame() const { return mouseUp_; }
 
   // Listeners receive every event as it is applied.
@@ -55,7 +54,7 @@ class Input {
   std::vector<PointerEvent> queue_;
   std::vector<Touch> touches_;
   Vec2 mousePosition_;
-  bool mouseHeld_ = false, mouseDown_ = false, mouseUp_ = false;
+  bool mouseHeld_ = false, mouseUp_ = false;
   struct Listener {
     int id;
     std::function<void(const PointerEvent&)> fn;

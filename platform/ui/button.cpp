@@ -66,10 +66,7 @@ void Button::Click() {
   for (auto& l : listeners) e.Guard(this, "onClick", l);
 }
 
-int Button::AddListener(std::function<void()> listener) {
-  listeners_.push_back(std::move(listener));
-  return static_cast<int>(listeners_.size());
-}
+void Button::AddListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
 
 void Button::OnPointerDown(const PointerEventData&) { ++pressCount_; }
 

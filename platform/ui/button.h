@@ -47,7 +47,7 @@ class Button : public Behaviour, public PointerHandler {
   // What a tap does: nothing unless the button is interactable and active
   // and enabled.
   void Click();
-  int AddListener(std::function<void()> listener);
+  void AddListener(std::function<void()> listener);
   void RemoveAllListeners() { listeners_.clear(); }
 
   void OnPointerDown(const PointerEventData& e) override;
