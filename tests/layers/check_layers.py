@@ -107,9 +107,8 @@ def check(root):
                     if src is None:
                         continue
                     if dest[1] not in allowed[src[1]]:
-                        direction = "up" if order[dest[1]] > order[src[1]] else "across"
-                        problems.append("%s:%d: %s (%s) includes %s (%s): an arrow %s that the layer table forbids"
-                                        % (rel, line, rel, src[1], target, dest[1], direction))
+                        problems.append("%s:%d: layer %s includes %s of layer %s: an arrow up or across "
+                                        "that the layer table forbids" % (rel, line, src[1], target, dest[1]))
                     if src[0] != dest[0]:
                         folder_edges.setdefault(src[0], {}).setdefault(dest[0], (rel, line, target))
 
