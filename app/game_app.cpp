@@ -9,12 +9,12 @@
 #include <thread>
 
 #include "app/autoplay.h"
-#include "platform/sdk/sim/simulators.h"
 #include "platform/anim/animation_system.h"
 #include "platform/audio/audio_system.h"
 #include "platform/device/deployment_settings.h"
 #include "platform/physics/physics_world.h"
 #include "platform/scene/scene_file.h"
+#include "platform/sdk/sim/simulators.h"
 #include "platform/tween/tweener.h"
 #include "platform/ui/pointer_router.h"
 
@@ -96,17 +96,29 @@ bool GameApp::Init(std::string& error) {
   log.AddSink(std::make_shared<StderrSink>());
   logLines_ = std::make_shared<IndexedLogSink>();
   log.AddSink(logLines_);
+  if (!ReadSettingsFiles(error)) return false;
+  OpenDataFolder();
+  if (!SetUpDevice(error)) return false;
+  InstallSystems();
+  ProvideServices();
+  return true;
+}
 
+bool GameApp::ReadSettingsFiles(std::string& error) {
   const std::filesystem::path assets = ResolveAssetsDir(options_);
   settings_ = std::make_shared<AppSettings>();
-  bool configGiven = !options_.configFile.empty(), simGiven = !options_.simFile.empty();
-  if (!ReadSettings(configGiven ? options_.configFile : assets / "config" / "deployment.json", configGiven,
-                    settings_->deployment, error))
-    return false;
-  if (!ReadSettings(simGiven ? options_.simFile : assets / "config" / "sdk-sim.json", simGiven,
-                    settings_->sim, error))
-    return false;
+  const bool configGiven = !options_.configFile.empty(), simGiven = !options_.simFile.empty();
+  return ReadSettings(configGiven ? options_.configFile : assets / "config" / "deployment.json", configGiven,
+                      settings_->deployment, error) &&
+         ReadSettings(SimFile(), simGiven, settings_->sim, error);
+}
 
+std::filesystem::path GameApp::SimFile() const {
+  return options_.simFile.empty() ? ResolveAssetsDir(options_) / "config" / "sdk-sim.json" : options_.simFile;
+}
+
+void GameApp::OpenDataFolder() {
+  Log& log = engine_->log();
   const std::filesystem::path data = ResolveDataDir(options_);
   std::error_code ec;
   std::filesystem::create_directories(data, ec);
@@ -115,12 +127,13 @@ bool GameApp::Init(std::string& error) {
     log.AddSink(fileLog_);
   else
     log.Write("Log: cannot write " + (data / "player.log").string() + "; logging to standard error only");
-
   prefs_ = std::shared_ptr<PrefStore>(PrefStore::Open(data / "prefs.sqlite3", log));
   events_ = std::make_shared<EventJournal>();
-
   device_ = std::make_shared<Device>();
   device_->dataDir = data;
+}
+
+bool GameApp::SetUpDevice(std::string& error) {
   device_->SetReachable(!options_.offline);
   const Json devSettings = settings_->sim.value("device", Json::object());
   if (devSettings.is_object()) {
@@ -137,8 +150,7 @@ bool GameApp::Init(std::string& error) {
       device_->platform = ParsePlatform(devSettings.value("platform", std::string("android")));
     } catch (const Json::exception& e) {
       // A value of the wrong type ("width": "wide") is the user's to fix.
-      error = (simGiven ? options_.simFile : assets / "config" / "sdk-sim.json").string() +
-              ": \"device\" settings: " + e.what();
+      error = SimFile().string() + ": \"device\" settings: " + e.what();
       return false;
     }
   }
@@ -150,11 +162,15 @@ bool GameApp::Init(std::string& error) {
   device_->onQuit = [engine, events] {
     events->Record(engine->time().realtimeSinceStartup(), "system", "quit");
   };
-
   engine_->OnSceneLoadRequested([engine, events](const std::string& scene) {
     events->Record(engine->time().realtimeSinceStartup(), "system", "loadScene", {{"scene", scene}});
   });
+  return true;
+}
 
+void GameApp::InstallSystems() {
+  Log& log = engine_->log();
+  const std::filesystem::path assets = ResolveAssetsDir(options_);
   sdk::sim::Install(*engine_, settings_->sim, *events_, options_.driver);
 
   input_ = std::make_shared<Input>();
@@ -172,17 +188,19 @@ bool GameApp::Init(std::string& error) {
 
   RegisterComponents(registry_);
   engine_->SetSceneProvider(std::make_shared<SceneFolder>(assets / "scenes", registry_, log));
+}
 
+void GameApp::ProvideServices() {
   engine_->Provide<PrefStore>(prefs_);
   engine_->Provide<Device>(device_);
   engine_->Provide<Input>(input_);
   PointerRouter::Install(*engine_);  // after Input: it listens to its events
   engine_->Provide<EventJournal>(events_);
   std::vector<std::string> problems;
-  auto deployment = std::make_shared<DeploymentSettings>(DeploymentSettings::FromJson(settings_->deployment, problems));
-  for (const std::string& p : problems) log.Write("Settings: " + p);
+  auto deployment =
+      std::make_shared<DeploymentSettings>(DeploymentSettings::FromJson(settings_->deployment, problems));
+  for (const std::string& p : problems) engine_->log().Write("Settings: " + p);
   engine_->Provide<DeploymentSettings>(std::move(deployment));
-  return true;
 }
 
 void GameApp::Start() {

@@ -70,6 +70,14 @@ class GameApp {
   static constexpr const char* kFirstScene = "MainMenu";
 
  private:
+  // The steps of Init, in order.
+  bool ReadSettingsFiles(std::string& error);
+  void OpenDataFolder();  // the log file, the store, the journal and the device's folder
+  bool SetUpDevice(std::string& error);
+  void InstallSystems();  // simulated SDKs, input, animation, physics, tweens, audio, scenes
+  void ProvideServices();
+  std::filesystem::path SimFile() const;
+
   AppOptions options_;
   std::unique_ptr<Engine> engine_;
   ManualClock* manualClock_ = nullptr;
