@@ -16,6 +16,7 @@ import tempfile
 import unittest
 
 from morva_driver import Game, CommandFailed, run_once
+from test_window import SCREEN, WindowGame, read_png
 
 README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
 KEPT_ALIVE = "DontDestroyOnLoad"
@@ -389,6 +390,43 @@ def in_gameplay(test):
     game.load("GamePlay")
     game.step(2)
     return game
+
+
+@unittest.skipIf(shutil.which("xvfb-run") is None, "xvfb-run is not installed (Debian package xvfb)")
+class WindowScreenshots(TempDirs, unittest.TestCase):
+    def test_file_writes_exactly_there_and_name_in_the_screenshot_folder(self):
+        shots, elsewhere = self.make_dir(), self.make_dir()
+        game = WindowGame(shots)
+        self.addCleanup(game.close)
+        game.step()
+        target = os.path.join(elsewhere, "main menu.png")
+        cases = [
+            ({"file": target}, target),
+            ({"name": "menu"}, os.path.join(shots, "menu.png")),
+        ]
+        for members, path in cases:
+            with self.subTest(members=members):
+                r = game.ok(dict(members, cmd="screenshot"))
+                self.assertEqual(os.path.realpath(r["path"]), os.path.realpath(path))
+                self.assertEqual(read_png(path)[:2], SCREEN)
+        self.assertEqual(sorted(os.listdir(shots)), ["menu.png"], "a file shot leaves nothing behind")
+        self.assertEqual(os.listdir(elsewhere), ["main menu.png"])
+
+        refused = [
+            ({}, "give \"name\""),
+            ({"name": "menu", "file": target}, "give \"name\""),
+            ({"name": "../menu"}, "a screenshot name is"),
+            ({"name": 3}, "\"name\" must be a string"),
+            ({"file": ""}, "\"file\" must be a path"),
+            ({"file": os.path.join(elsewhere, "missing", "a.png")}, "no folder"),
+            ({"file": elsewhere}, "is a folder"),
+        ]
+        for members, error in refused:
+            with self.subTest(members=members):
+                r = game.cmd(dict(members, cmd="screenshot"))
+                self.assertIs(r["ok"], False)
+                self.assertIn(error, r["error"])
+        self.assertEqual(sorted(os.listdir(shots)), ["menu.png"])
 
 
 class ObjectField(TempDirs, unittest.TestCase):
