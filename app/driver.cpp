@@ -1,12 +1,17 @@
 #include "app/driver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
+#include <map>
+#include <stdexcept>
 #include <thread>
+#include <variant>
 
-#include "platform/sdk/sim/simulators.h"
 #include "platform/reflect/builder.h"
+#include "platform/sdk/sim/simulators.h"
 #include "platform/ui/button.h"
 #include "platform/ui/pointer_router.h"
 
@@ -14,29 +19,59 @@ namespace morva {
 
 namespace {
 
+constexpr long kMaxFramesPerCommand = 10'000'000;
+constexpr double kMaxTimeScale = 100;
+// How the scene command names the scene that is never unloaded.
+constexpr const char* kKeepAliveSceneName = "kept alive";
+
+// A command the driver will not run; its text is the error reply's. Thrown
+// by the handlers and their helpers, answered by `Handle`.
+class Refusal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void Refuse(const std::string& text) { throw Refusal(text); }
+
 Json Error(std::string text) { return {{"ok", false}, {"error", std::move(text)}}; }
+Json Ok() { return {{"ok", true}}; }
 
 Json Vec(Vec3 v) { return Json::array({v.x, v.y, v.z}); }
 
-bool ReadVec3(const Json& j, Vec3& out) {
-  if (!j.is_array() || j.size() != 3) return false;
-  for (auto& e : j)
-    if (!e.is_number()) return false;
-  out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
-  return true;
+Vec3 ReadVec3(const Json& j, const char* name) {
+  bool ok = j.is_array() && j.size() == 3;
+  for (size_t i = 0; ok && i < 3; ++i) ok = j[i].is_number();
+  if (!ok) Refuse(std::string("\"") + name + "\" must be [x, y, z]");
+  return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+}
+
+bool NumberIn(const Json& v, double low, double high) {
+  return v.is_number() && std::isfinite(v.get<double>()) && v.get<double>() >= low && v.get<double>() <= high;
+}
+
+// The string member `name`; refused when it is missing or not a string.
+std::string RequiredString(const Json& cmd, const char* name, const char* what = nullptr) {
+  auto it = cmd.find(name);
+  if (it == cmd.end() || !it->is_string())
+    Refuse(std::string("\"") + name + "\"" + (what ? std::string(" (") + what + ")" : "") + " is required");
+  return it->get<std::string>();
 }
 
 // A positive, finite frame length no longer than a few seconds.
-bool ReadDt(const Json& cmd, double& dt, std::string& error) {
-  dt = 1.0 / 60.0;
-  if (!cmd.contains("dt")) return true;
-  const Json& v = cmd["dt"];
-  if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() <= 0 || v.get<double>() > 10) {
-    error = "\"dt\" must be a number of seconds in (0, 10]";
-    return false;
-  }
-  dt = v.get<double>();
-  return true;
+double FrameLength(const Json& cmd) {
+  auto it = cmd.find("dt");
+  if (it == cmd.end()) return 1.0 / 60.0;
+  if (!NumberIn(*it, 0, 10) || it->get<double>() == 0)
+    Refuse("\"dt\" must be a number of seconds in (0, 10]");
+  return it->get<double>();
+}
+
+size_t Since(const Json& cmd) {
+  auto it = cmd.find("since");
+  if (it == cmd.end()) return 0;
+  if (!it->is_number_integer() || it->get<long long>() < 0)
+    Refuse("\"since\" must be a non-negative integer");
+  return it->get<size_t>();
 }
 
 bool TypeNamed(const TypeInfo& type, const std::string& name) {
@@ -45,9 +80,132 @@ bool TypeNamed(const TypeInfo& type, const std::string& name) {
   return false;
 }
 
-constexpr long kMaxFramesPerCommand = 10'000'000;
+const FieldInfo& FieldOf(const Component& c, const Json& cmd) {
+  const std::string name = RequiredString(cmd, "field");
+  const FieldInfo* f = c.Type().FindField(name);
+  if (!f) Refuse(c.Type().name + " has no field " + name);
+  return *f;
+}
+
+// `get` and `set` of an object's own active flag name no component.
+bool NamesActiveFlag(const Json& cmd) {
+  return !cmd.contains("component") && cmd.value("field", Json()) == "active";
+}
 
 }  // namespace
+
+// ---------------------------------------------------------------- the table
+
+const std::vector<Driver::Command>& Driver::Commands() {
+  static const Member kDt{"dt", "seconds of real time a frame lasts, over 0 up to 10 (default 1/60)"};
+  static const Member kPath{"path", "the object's path from its scene's root, e.g. /Canvas/Play"};
+  static const Member kComponent{"component", "class name of a live component, e.g. GameManager"};
+  static const Member kOn{"path", "the object that holds it (needed when several are live)"};
+  static const Member kSince{"since", "index of the first entry, 0 or more (default 0)"};
+  static const std::vector<Command> kCommands{
+      {"step",
+       {{"frames", "whole number of frames, 0 to 10000000 (default 1)"}, kDt},
+       &Driver::OnStep,
+       "advance frames; the reply is what state says"},
+      {"run",
+       {{"seconds", "seconds of real time, 0 or more"}, kDt},
+       &Driver::OnRun,
+       "advance frames until that time has passed"},
+      {"state", {}, &Driver::OnState, "scene, frame, time, realtime, timeScale, quality, started (window)"},
+      {"settle",
+       {{"timeout", "seconds to wait at most, 0 to 600 (default 5)"}},
+       &Driver::OnSettle,
+       "wait for background work, then step one frame"},
+      {"load", {{"scene", "the scene's name"}}, &Driver::OnLoad, "ask for a scene load, as the game does"},
+      {"scene", {}, &Driver::OnScene, "the loaded scenes and their roots' paths, the kept-alive one last"},
+      {"object",
+       {kPath,
+        {"component", "with field: the component whose field names the object"},
+        {"field", "a reference field of that component"},
+        {"index", "which element of a list field"}},
+       &Driver::OnObject,
+       "an object's state, pose, children, components and screenRect"},
+      {"get",
+       {kComponent, kOn, {"field", "the field's name; \"active\" without component: the object's flag"}},
+       &Driver::OnGet,
+       "the value of a component's field or an object's active flag"},
+      {"set",
+       {kComponent,
+        kOn,
+        {"field", "the field's name; \"active\" without component: the object's flag"},
+        {"value", "the new value, in the form get answers"}},
+       &Driver::OnSet,
+       "change a field, or show or hide an object; the reply holds the value"},
+      {"call",
+       {kComponent, kOn, {"method", "the operation's name"}, {"args", "array of its arguments (default [])"}},
+       &Driver::OnCall,
+       "run a component's operation; the reply holds its result"},
+      {"place",
+       {kPath, {"position", "[x, y, z] in world space"}, {"euler", "[x, y, z] in degrees, world space"}},
+       &Driver::OnPlace,
+       "move or turn an object; the reply is what object says"},
+      {"click", {kPath}, &Driver::OnClick, "what a tap on that object's Button does"},
+      {"pointer",
+       {{"phase", "down, move or up"},
+        {"id", "the pointer's number (an integer)"},
+        {"x", "screen pixels from the left"},
+        {"y", "screen pixels from the bottom"}},
+       &Driver::OnPointer,
+       "a pointer event, as a mouse or a finger makes it"},
+      {"time",
+       {{"scale", "0 (frozen) to 100; 1 is normal"}},
+       &Driver::OnTime,
+       "set the game's time scale, as a dialog does; the reply is state's"},
+      {"prefs", {}, &Driver::OnPrefs, "every stored preference"},
+      {"prefs_set",
+       {{"key", "the preference's key"},
+        {"int", "a 32-bit whole number to store"},
+        {"string", "a string to store (give int or string)"}},
+       &Driver::OnPrefsSet,
+       "store a preference"},
+      {"prefs_delete", {{"key", "the preference's key"}}, &Driver::OnPrefsDelete, "delete a preference"},
+      {"log", {kSince}, &Driver::OnLog, "log lines from an index, and the index after the last"},
+      {"events", {kSince}, &Driver::OnEvents, "SDK journal entries from an index, and the next index"},
+      {"net", {{"reachable", "true or false"}}, &Driver::OnNet, "report the network reachable or not"},
+      {"sdk",
+       {{"sdk", "admob, second, review or any"},
+        {"action", "close, earn, click, failNextLoad, finish, ready, answer, disable or state"},
+        {"placement", "second: the placement (finish, ready)"},
+        {"result", "second finish: failed, skipped or finished"},
+        {"ready", "second ready: true or false"},
+        {"disabled", "review disable: true or false"},
+        {"answer", "review answer: rate, later or never"}},
+       &Driver::OnSdk,
+       "steer the simulated SDKs"},
+      {"screenshot",
+       {{"name", "NAME.png in the screenshot folder (letters, digits, - _ .)"},
+        {"file", "a PNG file's path; its folder must exist (give name or file)"}},
+       &Driver::OnScreenshot,
+       "write what the window shows; \"not available\" without a window"},
+      {"quit", {}, &Driver::OnQuit, "end the game (exit code 0)"},
+  };
+  return kCommands;
+}
+
+std::string Driver::CommandList() {
+  constexpr size_t kColumn = 14;
+  std::string out;
+  auto line = [&](std::string_view indent, std::string_view name, std::string_view help) {
+    std::string text(indent);
+    text += name;
+    text.append(text.size() < kColumn ? kColumn - text.size() : 1, ' ');
+    text += help;
+    if (!out.empty()) out += '\n';
+    out += text;
+  };
+  for (const Command& c : Commands()) {
+    line("", c.name, c.help);
+    for (const Member& m : c.members) line("  ", m.name, m.help);
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- answering
 
 int Driver::Run(std::istream& in, std::ostream& out) {
   std::string line;
@@ -69,15 +227,32 @@ Json Driver::Handle(const std::string& line, bool& quit) {
   }
   if (!cmd.is_object() || !cmd.contains("cmd") || !cmd["cmd"].is_string())
     return Error("a command is a JSON object with a \"cmd\" string");
+  const std::string name = cmd["cmd"].get<std::string>();
+  const auto& commands = Commands();
+  auto command =
+      std::find_if(commands.begin(), commands.end(), [&](const Command& c) { return c.name == name; });
+  if (command == commands.end()) return Error("unknown command \"" + name + "\"");
+  for (const auto& [key, value] : cmd.items()) {
+    const auto& members = command->members;
+    if (key != "cmd" &&
+        std::none_of(members.begin(), members.end(), [&](const Member& m) { return m.name == key; }))
+      return Error("unknown member \"" + key + "\" of " + name);
+  }
   try {
-    return Command(cmd, quit);
+    Json reply = (this->*command->handler)(cmd);
+    quit = quit_;
+    return reply;
+  } catch (const Refusal& e) {
+    return Error(e.what());
   } catch (const std::exception& e) {
     return Error(std::string("command failed: ") + e.what());
   }
 }
 
-Json Driver::Frame() const {
-  Engine& e = const_cast<GameApp&>(app_).engine();
+// ---------------------------------------------------------------- helpers
+
+Json Driver::Frame() {
+  Engine& e = app_.engine();
   return {{"ok", true},
           {"scene", e.activeSceneName()},
           {"frame", e.time().frameCount()},
@@ -86,7 +261,7 @@ Json Driver::Frame() const {
           {"timeScale", e.time().timeScale()}};
 }
 
-Json Driver::Step(long frames, double dt) {
+Json Driver::Advance(long frames, double dt) {
   if (!app_.started()) app_.Start();
   Engine& e = app_.engine();
   for (long i = 0; i < frames && !app_.device().quitRequested(); ++i) {
@@ -96,46 +271,37 @@ Json Driver::Step(long frames, double dt) {
   return Frame();
 }
 
-Component* Driver::FindComponent(const Json& cmd, std::string& error) {
-  if (!cmd.contains("component") || !cmd["component"].is_string()) {
-    error = "\"component\" (a class name) is required";
-    return nullptr;
-  }
-  const std::string name = cmd["component"].get<std::string>();
+GameObject& Driver::ObjectAt(const Json& cmd) {
+  auto it = cmd.find("path");
+  if (it == cmd.end()) Refuse("\"path\" is required");
+  if (!it->is_string()) Refuse("\"path\" must be a string");
+  GameObject* g = app_.engine().FindPath(it->get<std::string>());
+  if (!g) Refuse("no object at " + it->get<std::string>());
+  return *g;
+}
+
+Component& Driver::ComponentOf(const Json& cmd) {
+  const std::string name = RequiredString(cmd, "component", "a class name");
   std::vector<Component*> found;
-  if (cmd.contains("path")) {
-    if (!cmd["path"].is_string()) {
-      error = "\"path\" must be a string";
-      return nullptr;
-    }
-    GameObject* g = app_.engine().FindPath(cmd["path"].get<std::string>());
-    if (!g) {
-      error = "no object at " + cmd["path"].get<std::string>();
-      return nullptr;
-    }
-    for (auto& c : g->components())
+  const bool onObject = cmd.contains("path");
+  if (onObject) {
+    for (auto& c : ObjectAt(cmd).components())
       if (TypeNamed(c->Type(), name)) found.push_back(c.get());
   } else {
     for (Component* c : app_.engine().FindComponents(Component::StaticType(), true))
       if (TypeNamed(c->Type(), name)) found.push_back(c);
   }
-  if (found.empty()) {
-    error = "no live " + name + (cmd.contains("path") ? " on " + cmd["path"].get<std::string>() : "");
-    return nullptr;
-  }
-  if (found.size() > 1) {
-    // The exact class wins over subclasses that share a base name.
-    std::vector<Component*> exact;
-    for (Component* c : found)
-      if (c->Type().name == name) exact.push_back(c);
-    if (exact.size() == 1) return exact.front();
-    error = std::to_string(found.size()) + " live " + name + " components; add a \"path\"";
-    return nullptr;
-  }
-  return found.front();
+  if (found.empty()) Refuse("no live " + name + (onObject ? " on " + cmd["path"].get<std::string>() : ""));
+  if (found.size() == 1) return *found.front();
+  // The exact class wins over subclasses that share a base name.
+  std::vector<Component*> exact;
+  for (Component* c : found)
+    if (c->Type().name == name) exact.push_back(c);
+  if (exact.size() == 1) return *exact.front();
+  Refuse(std::to_string(found.size()) + " live " + name + " components; add a \"path\"");
 }
 
-Json Driver::DescribeObject(GameObject& g) const {
+Json Driver::DescribeObject(GameObject& g) {
   Transform& t = g.transform();
   Quat q = t.rotation();
   Json children = Json::array(), components = Json::array();
@@ -163,227 +329,248 @@ Json Driver::DescribeObject(GameObject& g) const {
   return reply;
 }
 
-Json Driver::Command(const Json& cmd, bool& quit) {
-  const std::string name = cmd["cmd"].get<std::string>();
-  Engine& engine = app_.engine();
-  std::string error;
+// ---------------------------------------------------------------- commands
 
-  if (name == "step") {
-    long frames = 1;
-    if (cmd.contains("frames")) {
-      const Json& f = cmd["frames"];
-      if (!f.is_number_integer() || f.get<long long>() < 0 || f.get<long long>() > kMaxFramesPerCommand)
-        return Error("\"frames\" must be a whole number from 0 to " + std::to_string(kMaxFramesPerCommand));
-      frames = f.get<long>();
-    }
-    double dt;
-    if (!ReadDt(cmd, dt, error)) return Error(error);
-    return Step(frames, dt);
+Json Driver::OnStep(const Json& cmd) {
+  long frames = 1;
+  if (auto it = cmd.find("frames"); it != cmd.end()) {
+    if (!it->is_number_integer() || it->get<long long>() < 0 || it->get<long long>() > kMaxFramesPerCommand)
+      Refuse("\"frames\" must be a whole number from 0 to " + std::to_string(kMaxFramesPerCommand));
+    frames = it->get<long>();
   }
-  if (name == "run") {
-    const Json& s = cmd.value("seconds", Json());
-    if (!s.is_number() || !std::isfinite(s.get<double>()) || s.get<double>() < 0)
-      return Error("\"seconds\" must be a non-negative number");
-    double dt;
-    if (!ReadDt(cmd, dt, error)) return Error(error);
-    double frames = std::ceil(s.get<double>() / dt - 1e-9);
-    if (frames > kMaxFramesPerCommand) return Error("that run is too long for one command");
-    return Step(static_cast<long>(frames), dt);
+  return Advance(frames, FrameLength(cmd));
+}
+
+Json Driver::OnRun(const Json& cmd) {
+  const Json& s = cmd.value("seconds", Json());
+  if (!NumberIn(s, 0, INFINITY)) Refuse("\"seconds\" must be a non-negative number");
+  const double dt = FrameLength(cmd);
+  const double frames = std::ceil(s.get<double>() / dt - 1e-9);
+  if (frames > kMaxFramesPerCommand) Refuse("that run is too long for one command");
+  return Advance(static_cast<long>(frames), dt);
+}
+
+Json Driver::OnState(const Json&) {
+  Json r = Frame();
+  r["quality"] = app_.device().qualityLevel();
+  r["started"] = app_.started();
+  if (windowState_) r["window"] = windowState_();
+  return r;
+}
+
+Json Driver::OnSettle(const Json& cmd) {
+  double timeout = 5;
+  if (auto it = cmd.find("timeout"); it != cmd.end()) {
+    if (!NumberIn(*it, 0, 600)) Refuse("\"timeout\" must be a number of seconds from 0 to 600");
+    timeout = it->get<double>();
   }
-  if (name == "state") {
-    Json r = Frame();
-    r["quality"] = app_.device().qualityLevel();
-    r["started"] = app_.started();
-    if (windowState_) r["window"] = windowState_();
-    return r;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+  MainThreadQueue& q = app_.engine().mainThread();
+  while (q.jobsInFlight() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  Json r = Advance(1, 1.0 / 60.0);
+  r["pending"] = q.jobsInFlight();
+  return r;
+}
+
+Json Driver::OnLoad(const Json& cmd) {
+  app_.engine().LoadScene(RequiredString(cmd, "scene", "a name"));
+  return Ok();
+}
+
+Json Driver::OnScene(const Json&) {
+  Engine& e = app_.engine();
+  Json scenes = Json::array();
+  auto add = [&](const std::string& name, int id) {
+    Json roots = Json::array();
+    for (GameObject* g : e.SceneRoots(id)) roots.push_back(g->path());
+    scenes.push_back({{"name", name}, {"roots", roots}});
+  };
+  if (app_.started()) add(e.activeSceneName(), e.activeSceneId());
+  add(kKeepAliveSceneName, Engine::kKeepAliveScene);
+  return {{"ok", true}, {"scenes", scenes}};
+}
+
+Json Driver::OnObject(const Json& cmd) {
+  if (!cmd.contains("component") && !cmd.contains("field") && !cmd.contains("index"))
+    return DescribeObject(ObjectAt(cmd));
+  // The object a reference field names (of the component at "path", if given).
+  Component& c = ComponentOf(cmd);
+  const FieldInfo& f = FieldOf(c, cmd);
+  Json v = f.get(c);
+  if (auto it = cmd.find("index"); it != cmd.end()) {
+    if (!it->is_number_integer()) Refuse("\"index\" must be an integer");
+    long long i = it->get<long long>();
+    if (!v.is_array() || i < 0 || i >= static_cast<long long>(v.size()))
+      Refuse("index " + std::to_string(i) + " is outside " + f.name);
+    v = v[static_cast<size_t>(i)];
   }
-  if (name == "settle") {
-    double timeout = 5;
-    if (cmd.contains("timeout")) {
-      const Json& t = cmd["timeout"];
-      if (!t.is_number() || !std::isfinite(t.get<double>()) || t.get<double>() < 0 || t.get<double>() > 600)
-        return Error("\"timeout\" must be a number of seconds from 0 to 600");
-      timeout = t.get<double>();
-    }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
-    MainThreadQueue& q = engine.mainThread();
-    while (q.jobsInFlight() > 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    Json r = Step(1, 1.0 / 60.0);
-    r["pending"] = q.jobsInFlight();
-    return r;
+  GameObject* g = v.is_string() ? app_.engine().FindPath(v.get<std::string>()) : nullptr;
+  if (!g) Refuse(f.name + " does not refer to a live object");
+  return DescribeObject(*g);
+}
+
+Json Driver::OnGet(const Json& cmd) {
+  if (NamesActiveFlag(cmd)) return {{"ok", true}, {"value", ObjectAt(cmd).activeSelf()}};
+  Component& c = ComponentOf(cmd);
+  return {{"ok", true}, {"value", FieldOf(c, cmd).get(c)}};
+}
+
+Json Driver::OnSet(const Json& cmd) {
+  auto value = cmd.find("value");
+  if (NamesActiveFlag(cmd)) {
+    GameObject& g = ObjectAt(cmd);
+    if (value == cmd.end()) Refuse("\"value\" is required");
+    if (!value->is_boolean()) Refuse("active: expected true or false, got " + value->dump());
+    g.SetActive(value->get<bool>());
+    return {{"ok", true}, {"value", g.activeSelf()}};
   }
-  if (name == "load") {
-    if (!cmd.contains("scene") || !cmd["scene"].is_string()) return Error("\"scene\" (a name) is required");
-    engine.LoadScene(cmd["scene"].get<std::string>());
-    return {{"ok", true}};
+  Component& c = ComponentOf(cmd);
+  const FieldInfo& f = FieldOf(c, cmd);
+  if (value == cmd.end()) Refuse("\"value\" is required");
+  std::vector<std::string> problems;
+  FieldContext ctx;
+  ctx.engine = &app_.engine();
+  ctx.problems = &problems;
+  f.set(c, *value, ctx);
+  if (!problems.empty()) Refuse(c.Type().name + "." + f.name + ": " + problems.front());
+  return {{"ok", true}, {"value", f.get(c)}};
+}
+
+Json Driver::OnCall(const Json& cmd) {
+  Component& c = ComponentOf(cmd);
+  const std::string name = RequiredString(cmd, "method");
+  const MethodInfo* m = c.Type().FindMethod(name);
+  if (!m) Refuse(c.Type().name + " has no operation " + name);
+  Json args = cmd.value("args", Json::array());
+  if (!args.is_array()) Refuse("\"args\" must be an array");
+  if (static_cast<int>(args.size()) != m->arity)
+    Refuse(m->name + " takes " + std::to_string(m->arity) + " argument(s)");
+  FieldContext ctx;
+  ctx.engine = &app_.engine();
+  Json result;
+  try {
+    result = m->call(c, args, ctx);
+  } catch (const CheckFailed& e) {
+    Refuse(c.Type().name + "." + m->name + ": " + e.what());
+  } catch (...) {
+    app_.engine().ReportException(&c, m->name.c_str(), std::current_exception());
+    Refuse(c.Type().name + "." + m->name + " failed; see the log");
   }
-  if (name == "object") {
-    GameObject* g = nullptr;
-    if (cmd.contains("path")) {
-      if (!cmd["path"].is_string()) return Error("\"path\" must be a string");
-      g = engine.FindPath(cmd["path"].get<std::string>());
-      if (!g) return Error("no object at " + cmd["path"].get<std::string>());
-    } else {
-      Component* c = FindComponent(cmd, error);
-      if (!c) return Error(error);
-      if (!cmd.contains("field") || !cmd["field"].is_string()) return Error("\"field\" is required");
-      const FieldInfo* f = c->Type().FindField(cmd["field"].get<std::string>());
-      if (!f) return Error(c->Type().name + " has no field " + cmd["field"].get<std::string>());
-      Json v = f->get(*c);
-      if (cmd.contains("index")) {
-        if (!cmd["index"].is_number_integer()) return Error("\"index\" must be an integer");
-        long long i = cmd["index"].get<long long>();
-        if (!v.is_array() || i < 0 || i >= static_cast<long long>(v.size()))
-          return Error("index " + std::to_string(i) + " is outside " + f->name);
-        v = v[static_cast<size_t>(i)];
-      }
-      if (!v.is_string()) return Error(f->name + " does not refer to a live object");
-      g = engine.FindPath(v.get<std::string>());
-      if (!g) return Error(f->name + " does not refer to a live object");
-    }
-    return DescribeObject(*g);
+  Json r = Ok();
+  if (!result.is_null()) r["result"] = result;
+  return r;
+}
+
+Json Driver::OnPlace(const Json& cmd) {
+  GameObject& g = ObjectAt(cmd);
+  if (cmd.contains("position")) g.transform().SetPosition(ReadVec3(cmd["position"], "position"));
+  if (cmd.contains("euler")) g.transform().SetEulerAngles(ReadVec3(cmd["euler"], "euler"));
+  return DescribeObject(g);
+}
+
+Json Driver::OnClick(const Json& cmd) {
+  GameObject& g = ObjectAt(cmd);
+  if (!g.activeInHierarchy()) Refuse(g.path() + " is not active");
+  auto* b = g.GetComponent<Button>();
+  if (!b) Refuse(g.path() + " has no Button");
+  if (!b->enabled()) Refuse(g.path() + ": its Button is disabled");
+  if (!b->interactable) Refuse(g.path() + ": its Button is not interactable");
+  b->Click();
+  return Ok();
+}
+
+Json Driver::OnPointer(const Json& cmd) {
+  static const std::map<std::string, PointerPhase> phases{
+      {"down", PointerPhase::Down}, {"move", PointerPhase::Move}, {"up", PointerPhase::Up}};
+  const Json& p = cmd.value("phase", Json());
+  auto phase = p.is_string() ? phases.find(p.get<std::string>()) : phases.end();
+  if (phase == phases.end()) Refuse("\"phase\" must be down, move or up");
+  if (!cmd.contains("id") || !cmd["id"].is_number_integer()) Refuse("\"id\" must be an integer");
+  if (!cmd.contains("x") || !cmd["x"].is_number() || !cmd.contains("y") || !cmd["y"].is_number())
+    Refuse("\"x\" and \"y\" must be numbers (pixels)");
+  app_.input().Post({phase->second, cmd["id"].get<int>(), {cmd["x"].get<float>(), cmd["y"].get<float>()}});
+  return Ok();
+}
+
+Json Driver::OnTime(const Json& cmd) {
+  const Json& scale = cmd.value("scale", Json());
+  if (!NumberIn(scale, 0, kMaxTimeScale))
+    Refuse("\"scale\" must be a number from 0 to " + std::to_string(static_cast<int>(kMaxTimeScale)));
+  app_.engine().time().SetTimeScale(scale.get<float>());
+  return Frame();
+}
+
+Json Driver::OnPrefs(const Json&) {
+  Json all = Json::object();
+  for (auto& e : app_.prefs().All()) std::visit([&](auto&& v) { all[e.key] = v; }, e.value);
+  return {{"ok", true}, {"prefs", all}};
+}
+
+Json Driver::OnPrefsSet(const Json& cmd) {
+  const std::string key = RequiredString(cmd, "key");
+  if (auto it = cmd.find("int"); it != cmd.end()) {
+    if (!it->is_number_integer() || it->get<long long>() < INT32_MIN || it->get<long long>() > INT32_MAX)
+      Refuse("\"int\" must be a 32-bit integer");
+    app_.prefs().SetInt(key, it->get<int>());
+  } else if (auto s = cmd.find("string"); s != cmd.end()) {
+    if (!s->is_string()) Refuse("\"string\" must be a string");
+    app_.prefs().SetString(key, s->get<std::string>());
+  } else {
+    Refuse("give \"int\" or \"string\"");
   }
-  if (name == "get" || name == "set") {
-    Component* c = FindComponent(cmd, error);
-    if (!c) return Error(error);
-    if (!cmd.contains("field") || !cmd["field"].is_string()) return Error("\"field\" is required");
-    const FieldInfo* f = c->Type().FindField(cmd["field"].get<std::string>());
-    if (!f) return Error(c->Type().name + " has no field " + cmd["field"].get<std::string>());
-    if (name == "set") {
-      if (!cmd.contains("value")) return Error("\"value\" is required");
-      std::vector<std::string> problems;
-      FieldContext ctx;
-      ctx.engine = &engine;
-      ctx.problems = &problems;
-      f->set(*c, cmd["value"], ctx);
-      if (!problems.empty()) return Error(c->Type().name + "." + f->name + ": " + problems.front());
-    }
-    return {{"ok", true}, {"value", f->get(*c)}};
+  return Ok();
+}
+
+Json Driver::OnPrefsDelete(const Json& cmd) {
+  app_.prefs().DeleteKey(RequiredString(cmd, "key"));
+  return Ok();
+}
+
+Json Driver::OnLog(const Json& cmd) {
+  const size_t since = Since(cmd);
+  IndexedLogSink& lines = app_.logLines();
+  return {{"ok", true}, {"lines", lines.Since(since)}, {"next", lines.next()}};
+}
+
+Json Driver::OnEvents(const Json& cmd) {
+  const size_t since = Since(cmd);
+  const auto& all = app_.events().entries();
+  Json list = Json::array();
+  for (size_t i = since; i < all.size(); ++i) list.push_back(all[i]);
+  return {{"ok", true}, {"events", list}, {"next", all.size()}};
+}
+
+Json Driver::OnNet(const Json& cmd) {
+  const Json& reachable = cmd.value("reachable", Json());
+  if (!reachable.is_boolean()) Refuse("\"reachable\" must be true or false");
+  app_.device().SetReachable(reachable.get<bool>());
+  return Ok();
+}
+
+Json Driver::OnSdk(const Json& cmd) { return sdk::sim::HandleCommand(app_.engine(), cmd); }
+
+Json Driver::OnScreenshot(const Json& cmd) {
+  if (!screenshot_) Refuse("not available");
+  auto name = cmd.find("name"), file = cmd.find("file");
+  if ((name == cmd.end()) == (file == cmd.end()))
+    Refuse("give \"name\" (in the screenshot folder) or \"file\" (a path), one of the two");
+  if (name != cmd.end()) {
+    if (!name->is_string()) Refuse("\"name\" must be a string");
+    return screenshot_(name->get<std::string>(), {});
   }
-  if (name == "place") {
-    if (!cmd.contains("path") || !cmd["path"].is_string()) return Error("\"path\" is required");
-    GameObject* g = engine.FindPath(cmd["path"].get<std::string>());
-    if (!g) return Error("no object at " + cmd["path"].get<std::string>());
-    Vec3 v;
-    if (cmd.contains("position")) {
-      if (!ReadVec3(cmd["position"], v)) return Error("\"position\" must be [x, y, z]");
-      g->transform().SetPosition(v);
-    }
-    if (cmd.contains("euler")) {
-      if (!ReadVec3(cmd["euler"], v)) return Error("\"euler\" must be [x, y, z]");
-      g->transform().SetEulerAngles(v);
-    }
-    return DescribeObject(*g);
-  }
-  if (name == "call") {
-    Component* c = FindComponent(cmd, error);
-    if (!c) return Error(error);
-    if (!cmd.contains("method") || !cmd["method"].is_string()) return Error("\"method\" is required");
-    const MethodInfo* m = c->Type().FindMethod(cmd["method"].get<std::string>());
-    if (!m) return Error(c->Type().name + " has no operation " + cmd["method"].get<std::string>());
-    Json args = cmd.value("args", Json::array());
-    if (!args.is_array()) return Error("\"args\" must be an array");
-    if (static_cast<int>(args.size()) != m->arity)
-      return Error(m->name + " takes " + std::to_string(m->arity) + " argument(s)");
-    FieldContext ctx;
-    ctx.engine = &engine;
-    Json result;
-    try {
-      result = m->call(*c, args, ctx);
-    } catch (const CheckFailed& e) {
-      return Error(c->Type().name + "." + m->name + ": " + e.what());
-    } catch (...) {
-      engine.ReportException(c, m->name.c_str(), std::current_exception());
-      return Error(c->Type().name + "." + m->name + " failed; see the log");
-    }
-    Json r = {{"ok", true}};
-    if (!result.is_null()) r["result"] = result;
-    return r;
-  }
-  if (name == "click") {
-    if (!cmd.contains("path") || !cmd["path"].is_string()) return Error("\"path\" is required");
-    GameObject* g = engine.FindPath(cmd["path"].get<std::string>());
-    if (!g) return Error("no object at " + cmd["path"].get<std::string>());
-    if (!g->activeInHierarchy()) return Error(g->path() + " is not active");
-    auto* b = g->GetComponent<Button>();
-    if (!b) return Error(g->path() + " has no Button");
-    if (!b->enabled()) return Error(g->path() + ": its Button is disabled");
-    if (!b->interactable) return Error(g->path() + ": its Button is not interactable");
-    b->Click();
-    return {{"ok", true}};
-  }
-  if (name == "pointer") {
-    static const std::map<std::string, PointerPhase> phases{
-        {"down", PointerPhase::Down}, {"move", PointerPhase::Move}, {"up", PointerPhase::Up}};
-    auto phase = phases.find(cmd.value("phase", std::string()));
-    if (phase == phases.end()) return Error("\"phase\" must be down, move or up");
-    if (!cmd.contains("id") || !cmd["id"].is_number_integer()) return Error("\"id\" must be an integer");
-    if (!cmd.contains("x") || !cmd["x"].is_number() || !cmd.contains("y") || !cmd["y"].is_number())
-      return Error("\"x\" and \"y\" must be numbers (pixels)");
-    app_.input().Post({phase->second, cmd["id"].get<int>(), {cmd["x"].get<float>(), cmd["y"].get<float>()}});
-    return {{"ok", true}};
-  }
-  if (name == "prefs") {
-    Json all = Json::object();
-    for (auto& e : app_.prefs().All()) std::visit([&](auto&& v) { all[e.key] = v; }, e.value);
-    return {{"ok", true}, {"prefs", all}};
-  }
-  if (name == "prefs_set") {
-    if (!cmd.contains("key") || !cmd["key"].is_string()) return Error("\"key\" is required");
-    const std::string key = cmd["key"].get<std::string>();
-    if (cmd.contains("int")) {
-      const Json& v = cmd["int"];
-      if (!v.is_number_integer() || v.get<long long>() < INT32_MIN || v.get<long long>() > INT32_MAX)
-        return Error("\"int\" must be a 32-bit integer");
-      app_.prefs().SetInt(key, v.get<int>());
-    } else if (cmd.contains("string")) {
-      if (!cmd["string"].is_string()) return Error("\"string\" must be a string");
-      app_.prefs().SetString(key, cmd["string"].get<std::string>());
-    } else {
-      return Error("give \"int\" or \"string\"");
-    }
-    return {{"ok", true}};
-  }
-  if (name == "prefs_delete") {
-    if (!cmd.contains("key") || !cmd["key"].is_string()) return Error("\"key\" is required");
-    app_.prefs().DeleteKey(cmd["key"].get<std::string>());
-    return {{"ok", true}};
-  }
-  if (name == "log" || name == "events") {
-    size_t since = 0;
-    if (cmd.contains("since")) {
-      if (!cmd["since"].is_number_integer() || cmd["since"].get<long long>() < 0)
-        return Error("\"since\" must be a non-negative integer");
-      since = cmd["since"].get<size_t>();
-    }
-    if (name == "log") {
-      IndexedLogSink& lines = app_.logLines();
-      return {{"ok", true}, {"lines", lines.Since(since)}, {"next", lines.next()}};
-    }
-    const auto& all = app_.events().entries();
-    Json list = Json::array();
-    for (size_t i = since; i < all.size(); ++i) list.push_back(all[i]);
-    return {{"ok", true}, {"events", list}, {"next", all.size()}};
-  }
-  if (name == "net") {
-    if (!cmd.contains("reachable") || !cmd["reachable"].is_boolean())
-      return Error("\"reachable\" must be true or false");
-    app_.device().SetReachable(cmd["reachable"].get<bool>());
-    return {{"ok", true}};
-  }
-  if (name == "sdk") return sdk::sim::HandleCommand(engine, cmd);
-  if (name == "screenshot") {
-    if (!screenshot_) return Error("not available");
-    const Json& n = cmd.value("name", Json("screenshot"));
-    if (!n.is_string()) return Error("\"name\" must be a string");
-    return screenshot_(n.get<std::string>());
-  }
-  if (name == "quit") {
-    quit = true;
-    return {{"ok", true}};
-  }
-  return Error("unknown command \"" + name + "\"");
+  if (!file->is_string() || file->get<std::string>().empty()) Refuse("\"file\" must be a path");
+  const std::filesystem::path target = file->get<std::string>();
+  std::error_code ec;
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+  if (!std::filesystem::is_directory(folder, ec)) Refuse("no folder " + folder.string());
+  if (std::filesystem::is_directory(target, ec)) Refuse(target.string() + " is a folder");
+  return screenshot_({}, target);
+}
+
+Json Driver::OnQuit(const Json&) {
+  quit_ = true;
+  return Ok();
 }
 
 }  // namespace morva

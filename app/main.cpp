@@ -18,7 +18,7 @@ constexpr const char* kAutoplayWithoutDisplay = "MORVA_AUTOPLAY_WITHOUT_DISPLAY"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
-  morva::ParsedCommandLine parsed = morva::ParseCommandLine(args);
+  morva::ParsedCommandLine parsed = morva::ParseCommandLine(args, morva::Driver::CommandList());
   if (!parsed.options) {
     (parsed.exitCode == 0 ? std::cout : std::cerr) << parsed.message << '\n';
     return parsed.exitCode;

@@ -6,7 +6,7 @@
 
 namespace morva {
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const std::string& driverCommands) {
   CLI::App app{"Morva: a first-person hospital horror escape game.", "morva"};
   AppOptions o;
   std::string dataDir, config, sim, assets, screenshots;
@@ -48,6 +48,11 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   app.add_option("--screenshot-dir", screenshots, "Folder the screenshot command writes PNG files to");
   app.add_flag("--draw-every-frame", o.drawEveryFrame,
                "Driver in a window: draw every stepped frame, not only each command's last one");
+  bool listCommands = false;
+  app.add_flag("--driver-commands", listCommands, "Print the driver's commands and their members, then exit");
+  if (!driverCommands.empty())
+    app.footer("Driver commands: one JSON object per line, {\"cmd\":NAME, MEMBER:VALUE, ...}\n\n" +
+               driverCommands);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   if (!reversed.empty()) reversed.pop_back();  // the program name
@@ -60,6 +65,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   } catch (const CLI::ParseError& e) {
     result.exitCode = 2;
     result.message = std::string("morva: ") + e.what() + "\nRun with --help for more information.";
+    return result;
+  }
+  if (listCommands) {
+    result.message = driverCommands;
     return result;
   }
   if (o.driver && !o.autoplay.empty()) {

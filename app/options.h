@@ -33,7 +33,10 @@ struct ParsedCommandLine {
   std::string message;  // what to print (help text or the error)
 };
 
-ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args);
+// `driverCommands`: the driver's command list, shown after the options by
+// --help and printed alone by --driver-commands (the caller owns the driver).
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args,
+                                   const std::string& driverCommands = {});
 
 // The data folder the options name, or the default one.
 std::filesystem::path ResolveDataDir(const AppOptions& options);

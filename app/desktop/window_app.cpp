@@ -230,6 +230,10 @@ void WindowApp::DrawFrame() {
 Json WindowApp::Screenshot(const std::string& name) {
   if (!IsSafeName(name))
     return {{"ok", false}, {"error", "a screenshot name is letters, digits, '-', '_' or '.'"}};
+  return ScreenshotTo(screenshotDir_ / (name + ".png"));
+}
+
+Json WindowApp::ScreenshotTo(const std::filesystem::path& file) {
   if (!Drawable()) return {{"ok", false}, {"error", "the window is too small or minimized to draw"}};
   // Draws the current state again (nothing moves between frames) and reads
   // it back before it is shown.
@@ -237,7 +241,6 @@ Json WindowApp::Screenshot(const std::string& name) {
   BuildDrawList(list);
   renderer_->Render(app_.engine(), app_.device().qualityLevel(), list, width_, height_);
   std::vector<uint8_t> pixels = renderer_->ReadPixels(width_, height_);
-  const std::filesystem::path file = screenshotDir_ / (name + ".png");
   std::string error;
   if (!gl::WritePng(file, width_, height_, pixels, error)) return {{"ok", false}, {"error", error}};
   std::error_code ec;
@@ -247,7 +250,9 @@ Json WindowApp::Screenshot(const std::string& name) {
 
 void WindowApp::AttachToDriver(Driver& driver) {
   window_->SetVsync(false);  // the driver steps as fast as it asks
-  driver.SetScreenshotHandler([this](const std::string& name) { return Screenshot(name); });
+  driver.SetScreenshotHandler([this](const std::string& name, const std::filesystem::path& file) {
+    return name.empty() ? ScreenshotTo(file) : Screenshot(name);
+  });
   // The driver decides which stepped frames are drawn, so the engine's
   // render phase does not draw on its own.
   if (renderSystem_) app_.engine().RemoveSystem(renderSystem_);

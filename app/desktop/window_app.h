@@ -78,6 +78,8 @@ class WindowApp {
   // Writes the window's current picture to `dir/name.png`; the reply the
   // driver gives ({"ok", "path", "width", "height"} or an error).
   Json Screenshot(const std::string& name);
+  // The same picture written to `file` (its folder must exist).
+  Json ScreenshotTo(const std::filesystem::path& file);
   std::filesystem::path screenshotDir() const { return screenshotDir_; }
 
  private:
@@ -101,7 +103,7 @@ class WindowApp {
   bool minimized_ = false, reportedHidden_ = false;
   bool closeRequested_ = false;
   std::chrono::steady_clock::time_point nextDriverDraw_{};  // under the driver: no draw before this
-  long framesDrawn_ = 0;  // under the driver: stepped frames drawn so far
+  long framesDrawn_ = 0;                                    // under the driver: stepped frames drawn so far
   bool limitRate_ = false;  // sleep to the display's rate (vsync missing or not waiting)
   int quickFrames_ = 0;     // frames in a row that vsync did not hold back
 };

@@ -1,6 +1,8 @@
 """The `morva` executable under its JSON driver, as a black box: start-up,
 the clocks, objects and components, clicks, preferences, the log, the
-answers to malformed commands, and how the process ends.
+answers to malformed commands, members the command table does not know,
+the scene, time and screenshot commands, the command list that README
+shows, and how the process ends.
 
 Run from this folder: python3 -m unittest -v test_driver
 """
@@ -8,11 +10,16 @@ Run from this folder: python3 -m unittest -v test_driver
 import glob
 import json
 import os
+import re
 import shutil
 import tempfile
 import unittest
 
 from morva_driver import Game, CommandFailed, run_once
+from test_window import SCREEN, WindowGame, read_png
+
+README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+KEPT_ALIVE = "kept alive"
 
 FRAME = 1.0 / 60.0
 
@@ -344,6 +351,216 @@ class LogEventsAndServices(TempDirs, unittest.TestCase):
     def test_screenshot_is_not_available_headless(self):
         game = self.started_game()
         self.assertEqual(game.cmd({"cmd": "screenshot"}), {"ok": False, "error": "not available"})
+
+
+class UnknownMembers(TempDirs, unittest.TestCase):
+    def test_a_member_the_table_does_not_know_is_refused_and_nothing_runs(self):
+        game = self.started_game()
+        before = game.state()
+        cases = [
+            ({"cmd": "screenshot", "fil": "/tmp/a.png"}, "fil", "screenshot"),
+            ({"cmd": "step", "frame": 3}, "frame", "step"),
+            ({"cmd": "state", "verbose": True}, "verbose", "state"),
+            ({"cmd": "set", "path": "/Canvas", "field": "active", "value": False, "Component": "Image"},
+             "Component", "set"),
+            ({"cmd": "quit", "now": True}, "now", "quit"),
+        ]
+        for command, member, name in cases:
+            with self.subTest(command=command):
+                self.assertEqual(game.cmd(command),
+                                 {"ok": False, "error": "unknown member \"%s\" of %s" % (member, name)})
+        after = game.state()
+        self.assertEqual(after["frame"], before["frame"], "a refused step runs no frame")
+        self.assertIs(game.obj("/Canvas")["active"], True, "a refused set changes nothing")
+
+    def test_screenshot_without_a_window_is_not_available_whatever_it_names(self):
+        game = self.started_game()
+        for command in [
+            {"cmd": "screenshot", "name": "menu"},
+            {"cmd": "screenshot", "file": os.path.join(self.make_dir(), "menu.png")},
+            {"cmd": "screenshot", "name": "menu", "file": "/tmp/menu.png"},
+        ]:
+            with self.subTest(command=command):
+                self.assertEqual(game.cmd(command), {"ok": False, "error": "not available"})
+
+
+def in_gameplay(test):
+    """A started game in GamePlay, two steps after its load (start hooks run)."""
+    game = test.started_game()
+    game.load("GamePlay")
+    game.step(2)
+    return game
+
+
+@unittest.skipIf(shutil.which("xvfb-run") is None, "xvfb-run is not installed (Debian package xvfb)")
+class WindowScreenshots(TempDirs, unittest.TestCase):
+    def test_file_writes_exactly_there_and_name_in_the_screenshot_folder(self):
+        shots, elsewhere = self.make_dir(), self.make_dir()
+        game = WindowGame(shots)
+        self.addCleanup(game.close)
+        game.step()
+        target = os.path.join(elsewhere, "main menu.png")
+        cases = [
+            ({"file": target}, target),
+            ({"name": "menu"}, os.path.join(shots, "menu.png")),
+        ]
+        for members, path in cases:
+            with self.subTest(members=members):
+                r = game.ok(dict(members, cmd="screenshot"))
+                self.assertEqual(os.path.realpath(r["path"]), os.path.realpath(path))
+                self.assertEqual(read_png(path)[:2], SCREEN)
+        self.assertEqual(sorted(os.listdir(shots)), ["menu.png"], "a file shot leaves nothing behind")
+        self.assertEqual(os.listdir(elsewhere), ["main menu.png"])
+
+        refused = [
+            ({}, "give \"name\""),
+            ({"name": "menu", "file": target}, "give \"name\""),
+            ({"name": "../menu"}, "a screenshot name is"),
+            ({"name": 3}, "\"name\" must be a string"),
+            ({"file": ""}, "\"file\" must be a path"),
+            ({"file": os.path.join(elsewhere, "missing", "a.png")}, "no folder"),
+            ({"file": elsewhere}, "is a folder"),
+        ]
+        for members, error in refused:
+            with self.subTest(members=members):
+                r = game.cmd(dict(members, cmd="screenshot"))
+                self.assertIs(r["ok"], False)
+                self.assertIn(error, r["error"])
+        self.assertEqual(sorted(os.listdir(shots)), ["menu.png"])
+
+
+class ObjectField(TempDirs, unittest.TestCase):
+    def test_a_components_reference_field_names_the_object_to_describe(self):
+        game = in_gameplay(self)
+        gm = {"component": "GameManager"}
+        cases = [
+            ({"path": "/GameManager"}, "/GameManager"),
+            (dict(gm, path="/GameManager", field="Pause_Dialouge_Box"), "/Canvas/PauseDialog"),
+            (dict(gm, field="Pause_Dialouge_Box"), "/Canvas/PauseDialog"),
+            (dict(gm, path="/GameManager", field="Levels", index=1), "/Level2"),
+        ]
+        for members, path in cases:
+            with self.subTest(members=members):
+                self.assertEqual(game.ok(dict(members, cmd="object"))["path"], path)
+
+    def test_fields_that_name_no_object_are_refused(self):
+        game = in_gameplay(self)
+        gm = {"cmd": "object", "component": "GameManager"}
+        cases = [
+            (dict(gm, path="/GameManager", field="levelNo"), "levelNo does not refer to a live object"),
+            (dict(gm, path="/Canvas", field="Pause_Dialouge_Box"), "no live GameManager on /Canvas"),
+            (dict(gm, path="/GameManager", field="Nothing"), "GameManager has no field Nothing"),
+            (dict(gm, path="/GameManager"), "\"field\" is required"),
+            (dict(gm, path="/GameManager", field="Levels", index=9), "index 9 is outside Levels"),
+            ({"cmd": "object", "path": "/GameManager", "field": "Pause_Dialouge_Box"}, "\"component\""),
+        ]
+        for command, error in cases:
+            with self.subTest(command=command):
+                r = game.cmd(command)
+                self.assertIs(r["ok"], False)
+                self.assertIn(error, r["error"])
+
+
+class Scenes(TempDirs, unittest.TestCase):
+    def test_scene_lists_the_active_scene_then_the_kept_alive_one(self):
+        with Game() as game:
+            self.assertEqual(game.ok({"cmd": "scene"})["scenes"], [{"name": KEPT_ALIVE, "roots": []}],
+                             "nothing is loaded before the first step")
+            game.step()
+            for scene in ("MainMenu", "GamePlay"):
+                with self.subTest(scene=scene):
+                    if scene != "MainMenu":
+                        game.load(scene)
+                        game.step(2)
+                    active, kept = game.ok({"cmd": "scene"})["scenes"]
+                    self.assertEqual(active["name"], scene)
+                    self.assertEqual(kept["name"], KEPT_ALIVE)
+                    self.assertIn("/Canvas", active["roots"])
+                    self.assertEqual(sorted(kept["roots"]), ["/AdsController", "/RatingController"])
+                    for path in active["roots"] + kept["roots"]:
+                        self.assertEqual(game.obj(path)["path"], path)
+
+
+class TimeScale(TempDirs, unittest.TestCase):
+    def test_the_scale_moves_game_time_and_leaves_real_time(self):
+        game = self.started_game()
+        for scale in (0, 0.5, 2.5, 100, 1):
+            with self.subTest(scale=scale):
+                self.assertEqual(game.ok({"cmd": "time", "scale": scale})["timeScale"], scale)
+                before = game.state()
+                after = game.step(dt=0.1)
+                self.assertAlmostEqual(after["realtime"] - before["realtime"], 0.1, places=4)
+                self.assertAlmostEqual(after["time"] - before["time"], 0.1 * scale, places=3)
+                self.assertEqual(after["timeScale"], scale)
+
+    def test_bad_scales_are_refused(self):
+        game = self.started_game()
+        game.ok({"cmd": "time", "scale": 0.5})
+        for line in ['{"cmd":"time"}', '{"cmd":"time","scale":-1}', '{"cmd":"time","scale":100.5}',
+                     '{"cmd":"time","scale":"2"}', '{"cmd":"time","scale":true}', '{"cmd":"time","scale":null}']:
+            with self.subTest(line=line):
+                r = game.raw(line)
+                self.assertIs(r["ok"], False)
+                self.assertIn("\"scale\"", r["error"])
+        self.assertEqual(game.state()["timeScale"], 0.5)
+
+
+class ActiveFlag(TempDirs, unittest.TestCase):
+    def test_set_shows_and_hides_an_object_without_a_component(self):
+        game = in_gameplay(self)
+        dialog = "/Canvas/PauseDialog"
+        self.assertIs(game.obj(dialog)["active"], False)
+        for value in (True, False, True):
+            with self.subTest(value=value):
+                r = game.ok({"cmd": "set", "path": dialog, "field": "active", "value": value})
+                self.assertEqual(r, {"ok": True, "value": value})
+                self.assertIs(game.ok({"cmd": "get", "path": dialog, "field": "active"})["value"], value)
+                self.assertIs(game.obj(dialog + "/Box/Resume")["activeInHierarchy"], value)
+
+    def test_bad_active_flags_are_refused(self):
+        game = in_gameplay(self)
+        cases = [
+            ({"cmd": "set", "path": "/Canvas/PauseDialog", "field": "active", "value": "yes"},
+             "active: expected true or false"),
+            ({"cmd": "set", "path": "/Canvas/PauseDialog", "field": "active"}, "\"value\" is required"),
+            ({"cmd": "set", "field": "active", "value": True}, "\"path\" is required"),
+            ({"cmd": "set", "path": "/Canvas/Nope", "field": "active", "value": True}, "no object at /Canvas/Nope"),
+            ({"cmd": "get", "path": "/Canvas/PauseDialog", "field": "visible"}, "\"component\""),
+        ]
+        for command, error in cases:
+            with self.subTest(command=command):
+                r = game.cmd(command)
+                self.assertIs(r["ok"], False)
+                self.assertIn(error, r["error"])
+        self.assertIs(game.obj("/Canvas/PauseDialog")["active"], False)
+
+
+def readme_command_block():
+    """The lines of README's fenced block that follows the --driver-commands note."""
+    with open(README, encoding="utf-8") as f:
+        text = f.read()
+    found = re.search(r"`build/morva --driver-commands`.*?-->\n```\n(.*?)```\n", text, re.S)
+    return found.group(1).splitlines() if found else None
+
+
+class CommandList(unittest.TestCase):
+    def test_readme_shows_what_the_binary_prints(self):
+        r = run_once(["--driver-commands"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        printed = r.stdout.splitlines()
+        self.assertEqual(readme_command_block(), printed,
+                         "README's driver command list differs from `morva --driver-commands`; "
+                         "regenerate it with that command")
+
+    def test_help_lists_the_commands_after_the_options(self):
+        listing = run_once(["--driver-commands"]).stdout.rstrip("\n")
+        r = run_once(["--help"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn(listing, r.stdout)
+        self.assertLess(r.stdout.index("--driver-commands"), r.stdout.index(listing))
+        names = [line.split()[0] for line in listing.splitlines() if not line.startswith(" ")]
+        for name in ("step", "scene", "object", "set", "time", "sdk", "screenshot", "quit"):
+            self.assertIn(name, names)
 
 
 class MalformedInput(TempDirs, unittest.TestCase):
