@@ -1,11 +1,7 @@
 #include "ads/plexo_admb_ads_controller.h"
 
 #include "platform/core/engine.h"
-#include "platform/device/deployment_settings.h"
-#include "platform/device/device.h"
-#include "platform/prefs/pref_store.h"
 #include "platform/reflect/builder.h"
-#include "platform/ui/rect_transform.h"
 
 namespace morva {
 
@@ -13,12 +9,6 @@ namespace {
 
 constexpr const char* kInterstitialPlacement = "video";
 constexpr const char* kRewardedPlacement = "rewardedVideo";
-constexpr float kOfflineRetrySeconds = 10;  // game time
-constexpr float kBannerDelaySeconds = 2;    // game time
-constexpr float kBannerPollSeconds = 0.5f;  // game time
-constexpr float kBaseBannerHeight = 60;     // density-independent pixels
-constexpr float kIPhoneNotchBannerHeight = 54;
-constexpr float kIPhoneNotchSafeAreaY = 50;
 
 }  // namespace
 
@@ -44,35 +34,37 @@ void PlexoAdmbAdsController::Describe(TypeBuilder<PlexoAdmbAdsController>& t) {
       .Field("admobBannerId", &Self::admobBannerId)
       .Field("admobInterstitialId", &Self::admobInterstitialId)
       .Field("admobRewardedId", &Self::admobRewardedId);
-  // Run-time state.
+  // Run-time state; the AdMob ads' flags and handles live in their slots.
   t.Field("adsActive", &Self::adsActive)
       .Field("admobAllowed", &Self::admobAllowed)
       .Field("admobInitialized", &Self::admobInitialized)
-      .Field("admobBannerLoaded", &Self::admobBannerLoaded)
-      .Field("admobInterstitialLoaded", &Self::admobInterstitialLoaded)
-      .Field("admobRewardedLoaded", &Self::admobRewardedLoaded)
       .Field("lastAdmobInterstitialTime", &Self::lastAdmobInterstitialTime)
       .Field("lastAdmobRewardedTime", &Self::lastAdmobRewardedTime)
-      .Field("interstitialLoadPending", &Self::interstitialLoadPending)
-      .Field("rewardedLoadPending", &Self::rewardedLoadPending)
       .Field("bannerRequestInterval", &Self::bannerRequestInterval)
-      .Field("interstitialCallbackExecuted", &Self::interstitialCallbackExecuted)
-      .Property("admobBanner", &Self::HoldsHandle<std::shared_ptr<sdk::BannerView>, &Self::admobBanner>,
-                &Self::IgnoreWrite)
-      .Property("admobInterstitial",
-                &Self::HoldsHandle<std::shared_ptr<sdk::InterstitialAd>, &Self::admobInterstitial>,
-                &Self::IgnoreWrite)
-      .Property("admobRewarded", &Self::HoldsHandle<std::shared_ptr<sdk::RewardedAd>, &Self::admobRewarded>,
-                &Self::IgnoreWrite)
-      .Property("interstitialCloseCallback", &Self::HoldsInterstitialCloseCallback,
-                &Self::SetInterstitialCloseCallbackHeld)
-      .Property("rewardCallback", &Self::HoldsRewardCallback, &Self::SetRewardCallbackHeld);
-  // Properties.
-  t.Property("TheAdsState", &Self::TheAdsState, &Self::SetTheAdsState)
-      .Property("InterstitialCloseCallback", &Self::HoldsInterstitialCloseCallback,
-                &Self::SetInterstitialCloseCallbackHeld)
+      .Field("rewardCallback", &Self::rewardCallback)
+      .Property("admobBannerLoaded", &Self::SlotLoaded<&Self::banner_>, &Self::SetSlotLoaded<&Self::banner_>)
+      .Property("admobInterstitialLoaded", &Self::SlotLoaded<&Self::interstitial_>,
+                &Self::SetSlotLoaded<&Self::interstitial_>)
+      .Property("admobRewardedLoaded", &Self::SlotLoaded<&Self::rewarded_>,
+                &Self::SetSlotLoaded<&Self::rewarded_>)
+      .Property("interstitialLoadPending", &Self::SlotPending<&Self::interstitial_>,
+                &Self::SetSlotPending<&Self::interstitial_>)
+      .Property("rewardedLoadPending", &Self::SlotPending<&Self::rewarded_>,
+                &Self::SetSlotPending<&Self::rewarded_>)
+      .Property("admobBanner", &Self::SlotHoldsAd<&Self::banner_>, &Self::IgnoreWrite)
+      .Property("admobInterstitial", &Self::SlotHoldsAd<&Self::interstitial_>, &Self::IgnoreWrite)
+      .Property("admobRewarded", &Self::SlotHoldsAd<&Self::rewarded_>, &Self::IgnoreWrite);
+  // The gate's state: each field and its property are one value, bound once
+  // under both names.
+  t.Property("interstitialCloseCallback", &Self::InterstitialCloseCallback,
+             &Self::SetInterstitialCloseCallback)
+      .Property("InterstitialCloseCallback", &Self::InterstitialCloseCallback,
+                &Self::SetInterstitialCloseCallback)
+      .Property("interstitialCallbackExecuted", &Self::HasExecutedInterstitialCallBack,
+                &Self::SetHasExecutedInterstitialCallBack)
       .Property("HasExecutedInterstitialCallBack", &Self::HasExecutedInterstitialCallBack,
-                &Self::SetHasExecutedInterstitialCallBack);
+                &Self::SetHasExecutedInterstitialCallBack)
+      .Property("TheAdsState", &Self::TheAdsState, &Self::SetTheAdsState);
   // Class-wide values and constants.
   t.Property("instance", &Self::InstanceObject, &Self::IgnoreWrite)
       .Property("BannerHeight", &Self::SharedGet<float, &Shared::BannerHeight>,
@@ -151,56 +143,6 @@ Ref<GameObject> PlexoAdmbAdsController::InstanceObject() const {
   return kept ? &kept->gameObject() : nullptr;
 }
 
-float PlexoAdmbAdsController::Now() const { return engine().time().realtimeSinceStartup(); }
-
-// ---- Services ------------------------------------------------------------------
-
-void PlexoAdmbAdsController::ConfigError(Missing what, const std::string& line) {
-  if (reported_ & what) return;
-  reported_ |= what;
-  Log("PlexoAdmbAdsController: " + line);
-}
-
-sdk::AdmobSdk* PlexoAdmbAdsController::Admob() {
-  auto* sdk = engine().Service<sdk::AdmobSdk>();
-  if (!sdk) ConfigError(kNoAdmob, "no AdMob SDK service; AdMob stays off");
-  return sdk;
-}
-
-sdk::SecondAdNetwork* PlexoAdmbAdsController::Second() {
-  auto* sdk = engine().Service<sdk::SecondAdNetwork>();
-  if (!sdk) ConfigError(kNoSecond, "no second ad network service; its ads are never ready");
-  return sdk;
-}
-
-bool PlexoAdmbAdsController::Offline() {
-  auto* device = engine().Service<Device>();
-  if (!device) {
-    ConfigError(kNoDevice,
-                "no Device service; the network is taken as reachable and the banner bar is not laid out");
-    return false;
-  }
-  return !device->reachable();
-}
-
-bool PlexoAdmbAdsController::SecondReady() {
-  auto* second = Second();
-  return second && second->IsReady();
-}
-
-bool PlexoAdmbAdsController::SecondReady(const std::string& placementId) {
-  auto* second = Second();
-  return second && second->IsReady(placementId);
-}
-
-void PlexoAdmbAdsController::SecondLoad(const std::string& placementId) {
-  if (auto* second = Second()) second->Load(placementId);
-}
-
-void PlexoAdmbAdsController::Retire(std::shared_ptr<sdk::AdmobAd> ad) {
-  if (ad) engine().mainThread().Post([ad = std::move(ad)] {});
-}
-
 // ---- Creation and start ------------------------------------------------------
 
 bool PlexoAdmbAdsController::EnforceSingleton() {
@@ -215,11 +157,8 @@ bool PlexoAdmbAdsController::EnforceSingleton() {
 }
 
 void PlexoAdmbAdsController::ApplyDeploymentSettings() {
-  const auto* d = engine().Service<DeploymentSettings>();
-  if (!d) {
-    ConfigError(kNoSettings, "no deployment settings; identifiers not set in the scene stay empty");
-    return;
-  }
+  const auto* d = services_.Settings();
+  if (!d) return;
   // A value set on the scene object wins over the deployment's.
   auto fill = [](std::string& target, const std::string& value) {
     if (target.empty()) target = value;
@@ -253,49 +192,37 @@ void PlexoAdmbAdsController::Start() { adsActive = true; }
 
 // ---- The ad gate ---------------------------------------------------------------
 
-void PlexoAdmbAdsController::RunHeldGateCallback() {
-  if (!interstitialCloseCallback) return;
-  // Taken out of the slot before it runs, so a gate call made from inside the
-  // callback keeps its own callback and flag.
-  Callback callback = std::move(interstitialCloseCallback);
-  interstitialCloseCallback = nullptr;
-  interstitialCallbackExecuted = true;
-  callback();
-}
-
 void PlexoAdmbAdsController::ShowInterstitialsAdsNEW(Callback callback) {
-  interstitialCallbackExecuted = false;
+  gate_.Begin();
   if (!adsActive) {
-    interstitialCloseCallback = std::move(callback);
-    RunHeldGateCallback();
+    gate_.Hold(std::move(callback));
+    gate_.RunHeld();
     return;
   }
-  if (!SecondReady() && !admobInterstitialLoaded) {
-    interstitialCloseCallback = std::move(callback);
-    RunHeldGateCallback();
-    SecondLoad(kInterstitialPlacement);
+  if (!services_.SecondReady() && !interstitial_.loaded()) {
+    gate_.Hold(std::move(callback));
+    gate_.RunHeld();
+    services_.SecondLoad(kInterstitialPlacement);
     RequestInterstitial();
     return;
   }
-  interstitialCloseCallback = std::move(callback);
-  const float now = Now();
-  if (now - shared().lastInterstitialTime <= _interstitialCooldown) {
-    RunHeldGateCallback();
+  gate_.Hold(std::move(callback));
+  if (Now() - shared().lastInterstitialTime <= _interstitialCooldown) {
+    gate_.RunHeld();
     return;
   }
   const int draw = engine().random().Range(0, 2);
   if (draw == 1 || testingAdmobOnly) {
-    if (admobInterstitialLoaded && Now() - lastAdmobInterstitialTime >= _AdmobInterstitialCooldown) {
+    if (interstitial_.loaded() && Now() - lastAdmobInterstitialTime >= _AdmobInterstitialCooldown) {
       ShowAdmobInterstitial();
     } else {
       RequestInterstitial();
-      if (auto* second = Second()) second->Show();
+      if (auto* second = services_.Second()) second->Show();
     }
   } else {
-    auto* second = Second();
-    if (second && second->IsReady()) second->Show();
-    if (!SecondReady() && Now() - lastAdmobInterstitialTime >= _AdmobInterstitialCooldown) {
-      SecondLoad(kInterstitialPlacement);
+    if (services_.SecondReady()) services_.Second()->Show();
+    if (!services_.SecondReady() && Now() - lastAdmobInterstitialTime >= _AdmobInterstitialCooldown) {
+      services_.SecondLoad(kInterstitialPlacement);
       ShowAdmobInterstitial();
     }
   }
@@ -305,19 +232,11 @@ void PlexoAdmbAdsController::ShowInterstitialsAdsNEW(Callback callback) {
 void PlexoAdmbAdsController::OnShowInterstitialBtnClick() { ShowInterstitialsAdsNEW(nullptr); }
 
 bool PlexoAdmbAdsController::isInterstitialAdReady() {
-  return admobInterstitialLoaded || SecondReady(kInterstitialPlacement);
+  return interstitial_.loaded() || services_.SecondReady(kInterstitialPlacement);
 }
 
 bool PlexoAdmbAdsController::isRewardedVideoReady() {
-  return admobRewardedLoaded || SecondReady(kRewardedPlacement);
-}
-
-void PlexoAdmbAdsController::SetInterstitialCloseCallbackHeld(bool held) {
-  interstitialCloseCallback = held ? Callback([] {}) : Callback();
-}
-
-void PlexoAdmbAdsController::SetRewardCallbackHeld(bool held) {
-  rewardCallback = held ? Callback([] {}) : Callback();
+  return rewarded_.loaded() || services_.SecondReady(kRewardedPlacement);
 }
 
 void PlexoAdmbAdsController::GateFromDriver(bool withCallback) {
@@ -331,98 +250,58 @@ void PlexoAdmbAdsController::RewardedFromDriver(bool withCallback) {
 // ---- AdMob interstitial ----------------------------------------------------------
 
 void PlexoAdmbAdsController::RequestInterstitial() {
-  if (!admobInitialized || !admobAllowed) return;
-  if (Offline()) {
-    Invoke("RequestInterstitial", kOfflineRetrySeconds);
-    return;
-  }
-  if (admobInterstitialLoaded) return;
-  if (Now() - shared().lastInterstitialRequestTime < AdmobInterstitialRequestDelay) {
-    StartRoutine(LoadInterstitialDelayed());
-    return;
-  }
-  auto* admob = Admob();
-  if (!admob) return;
-  if (admobInterstitial) {
-    admobInterstitial->Destroy();
-    Retire(std::move(admobInterstitial));
-  }
-  admobInterstitial = admob->CreateInterstitial(admobInterstitialId);
-  if (!admobInterstitial) return;
-  Ref<Self> self(this);
-  auto& ad = *admobInterstitial;
-  interstitialTokens_.loaded = ad.OnAdLoaded.Subscribe([self] {
-    if (auto* c = self.Get()) c->HandleOnAdLoaded();
-  });
-  interstitialTokens_.failed = ad.OnAdFailedToLoad.Subscribe([self](const sdk::AdError&) {
-    if (auto* c = self.Get()) c->HandleOnAdFailedToLoad();
-  });
-  interstitialTokens_.closed = ad.OnAdClosed.Subscribe([self] {
-    if (auto* c = self.Get()) c->HandleOnAdClosed();
-  });
-  interstitialTokens_.opened = ad.OnAdOpening.Subscribe([self] {
-    if (auto* c = self.Get()) c->HandleOnAdOpened();
-  });
-  interstitialTokens_.leaving = ad.OnAdLeavingApplication.Subscribe([self] {
-    if (auto* c = self.Get()) c->HandleOnAdLeavingApplication();
-  });
-  ad.LoadAd(sdk::AdRequest{});
-  shared().lastInterstitialRequestTime = Now();
+  interstitial_.Request(
+      *this, &Self::RequestInterstitial, services_,
+      {admobInitialized && admobAllowed, AdmobInterstitialRequestDelay, shared().lastInterstitialRequestTime},
+      [this](sdk::AdmobSdk& admob) { return admob.CreateInterstitial(admobInterstitialId); },
+      [this](sdk::InterstitialAd& ad) { HookInterstitial(ad); });
 }
 
-Routine PlexoAdmbAdsController::LoadInterstitialDelayed() {
-  if (interstitialLoadPending) co_return;
-  interstitialLoadPending = true;
-  co_await WaitRealtime(AdmobInterstitialRequestDelay + 1);
-  RequestInterstitial();
-  interstitialLoadPending = false;
+void PlexoAdmbAdsController::HookInterstitial(sdk::InterstitialAd& ad) {
+  interstitial_.Hook(AdEvent::Loaded, ad.OnAdLoaded, *this, &Self::HandleOnAdLoaded);
+  interstitial_.Hook(AdEvent::FailedToLoad, ad.OnAdFailedToLoad, *this, &Self::HandleOnAdFailedToLoad);
+  interstitial_.Hook(AdEvent::Closed, ad.OnAdClosed, *this, &Self::HandleOnAdClosed);
+  interstitial_.Hook(AdEvent::Opening, ad.OnAdOpening, *this, &Self::HandleOnAdOpened);
+  interstitial_.Hook(AdEvent::LeavingApplication, ad.OnAdLeavingApplication, *this,
+                     &Self::HandleOnAdLeavingApplication);
 }
 
 void PlexoAdmbAdsController::ShowAdmobInterstitial() {
-  if (admobInterstitialLoaded && admobInterstitial) {
-    admobInterstitial->Show();
+  if (interstitial_.ShowLoaded())
     lastAdmobInterstitialTime = Now();
-  } else {
+  else
     RequestInterstitial();
-  }
 }
 
-void PlexoAdmbAdsController::HandleOnAdLoaded() {
-  if (admobInterstitial) admobInterstitial->OnAdLoaded.Unsubscribe(interstitialTokens_.loaded);
-  admobInterstitialLoaded = true;
-}
+void PlexoAdmbAdsController::HandleOnAdLoaded() { interstitial_.Loaded(); }
 
-void PlexoAdmbAdsController::HandleOnAdFailedToLoad() {
-  if (admobInterstitial) admobInterstitial->OnAdFailedToLoad.Unsubscribe(interstitialTokens_.failed);
-  admobInterstitialLoaded = false;
-}
+void PlexoAdmbAdsController::HandleOnAdFailedToLoad() { interstitial_.FailedToLoad(); }
 
-void PlexoAdmbAdsController::HandleOnAdOpened() {
-  if (admobInterstitial) admobInterstitial->OnAdOpening.Unsubscribe(interstitialTokens_.opened);
-}
+void PlexoAdmbAdsController::HandleOnAdOpened() { interstitial_.Unhook(AdEvent::Opening); }
 
 void PlexoAdmbAdsController::HandleOnAdLeavingApplication() {
-  if (admobInterstitial) admobInterstitial->OnAdLeavingApplication.Unsubscribe(interstitialTokens_.leaving);
+  interstitial_.Unhook(AdEvent::LeavingApplication);
 }
 
 void PlexoAdmbAdsController::HandleOnAdClosed() {
-  if (admobInterstitial) admobInterstitial->OnAdClosed.Unsubscribe(interstitialTokens_.closed);
+  interstitial_.Unhook(AdEvent::Closed);
   shared().lastInterstitialTime = Now();
-  RunHeldGateCallback();
-  admobInterstitialLoaded = false;
+  gate_.RunHeld();
+  interstitial_.SetLoaded(false);
   RequestInterstitial();
 }
 
 // ---- Rewarded videos -------------------------------------------------------------
 
+bool PlexoAdmbAdsController::AdmobRewardedDue() const {
+  return rewarded_.loaded() && Now() - lastAdmobRewardedTime >= _AdmobRewardedVideoCooldown;
+}
+
 void PlexoAdmbAdsController::ShowRewardedVideoForAReward(Callback callback) {
   const int draw = engine().random().Range(0, 2);
-  auto admobDue = [this] {
-    return admobRewardedLoaded && Now() - lastAdmobRewardedTime >= _AdmobRewardedVideoCooldown;
-  };
-  auto* second = Second();
+  auto* second = services_.Second();
   if (draw == 1 || testingAdmobOnly) {
-    if (admobDue()) {
+    if (AdmobRewardedDue()) {
       rewardCallback = std::move(callback);
       ShowAdmobRewardedVideo();
       return;
@@ -442,7 +321,7 @@ void PlexoAdmbAdsController::ShowRewardedVideoForAReward(Callback callback) {
     return;
   }
   if (second) second->Load(kRewardedPlacement);
-  if (admobDue()) {
+  if (AdmobRewardedDue()) {
     rewardCallback = std::move(callback);
     ShowAdmobRewardedVideo();
   }
@@ -451,81 +330,39 @@ void PlexoAdmbAdsController::ShowRewardedVideoForAReward(Callback callback) {
 void PlexoAdmbAdsController::OnShowRewardVideoBtnClick() { ShowRewardedVideoForAReward(nullptr); }
 
 void PlexoAdmbAdsController::ShowAdmobRewardedVideo() {
-  if (admobRewardedLoaded && admobRewarded) {
-    admobRewarded->Show();
+  if (rewarded_.ShowLoaded())
     lastAdmobRewardedTime = Now();
-  } else {
+  else
     RequestRewardedVideo();
-  }
 }
 
 void PlexoAdmbAdsController::RequestRewardedVideo() {
-  if (!admobInitialized || !admobAllowed) return;
-  if (Offline()) {
-    Invoke("RequestRewardedVideo", kOfflineRetrySeconds);
-    return;
-  }
-  if (admobRewardedLoaded) return;
-  if (Now() - shared().lastRewardedRequestTime < AdmobRewardedVideoRequestDelay) {
-    StartRoutine(LoadRewardedVideoDelayed());
-    return;
-  }
-  auto* admob = Admob();
-  if (!admob) return;
-  Retire(std::move(admobRewarded));  // dropped, not destroyed
-  admobRewarded = admob->CreateRewarded(admobRewardedId);
-  if (!admobRewarded) return;
-  Ref<Self> self(this);
-  auto& ad = *admobRewarded;
-  rewardedTokens_.loaded = ad.OnAdLoaded.Subscribe([self] {
-    if (auto* c = self.Get()) c->HandleRewardedAdLoaded();
-  });
-  rewardedTokens_.failed = ad.OnAdFailedToLoad.Subscribe([self](const sdk::AdError&) {
-    if (auto* c = self.Get()) c->HandleRewardedAdFailedToLoad();
-  });
-  rewardedTokens_.earned = ad.OnUserEarnedReward.Subscribe([self](const sdk::Reward&) {
-    if (auto* c = self.Get()) c->HandleUserEarnedReward();
-  });
-  rewardedTokens_.closed = ad.OnAdClosed.Subscribe([self] {
-    if (auto* c = self.Get()) c->HandleRewardedAdClosed();
-  });
-  ad.LoadAd(sdk::AdRequest{});
-  shared().lastRewardedRequestTime = Now();
+  rewarded_.Request(
+      *this, &Self::RequestRewardedVideo, services_,
+      {admobInitialized && admobAllowed, AdmobRewardedVideoRequestDelay, shared().lastRewardedRequestTime},
+      [this](sdk::AdmobSdk& admob) { return admob.CreateRewarded(admobRewardedId); },
+      [this](sdk::RewardedAd& ad) { HookRewarded(ad); });
 }
 
-Routine PlexoAdmbAdsController::LoadRewardedVideoDelayed() {
-  if (rewardedLoadPending) co_return;
-  rewardedLoadPending = true;
-  co_await WaitRealtime(AdmobRewardedVideoRequestDelay + 1);
-  RequestRewardedVideo();
-  rewardedLoadPending = false;
+void PlexoAdmbAdsController::HookRewarded(sdk::RewardedAd& ad) {
+  rewarded_.Hook(AdEvent::Loaded, ad.OnAdLoaded, *this, &Self::HandleRewardedAdLoaded);
+  rewarded_.Hook(AdEvent::FailedToLoad, ad.OnAdFailedToLoad, *this, &Self::HandleRewardedAdFailedToLoad);
+  rewarded_.Hook(AdEvent::EarnedReward, ad.OnUserEarnedReward, *this, &Self::HandleUserEarnedReward);
+  rewarded_.Hook(AdEvent::Closed, ad.OnAdClosed, *this, &Self::HandleRewardedAdClosed);
 }
 
-void PlexoAdmbAdsController::RunRewardCallback() {
-  if (!rewardCallback) return;
-  Callback callback = std::move(rewardCallback);
-  rewardCallback = nullptr;
-  callback();
-}
+void PlexoAdmbAdsController::HandleRewardedAdLoaded() { rewarded_.Loaded(); }
 
-void PlexoAdmbAdsController::HandleRewardedAdLoaded() {
-  if (admobRewarded) admobRewarded->OnAdLoaded.Unsubscribe(rewardedTokens_.loaded);
-  admobRewardedLoaded = true;
-}
-
-void PlexoAdmbAdsController::HandleRewardedAdFailedToLoad() {
-  if (admobRewarded) admobRewarded->OnAdFailedToLoad.Unsubscribe(rewardedTokens_.failed);
-  admobRewardedLoaded = false;
-}
+void PlexoAdmbAdsController::HandleRewardedAdFailedToLoad() { rewarded_.FailedToLoad(); }
 
 void PlexoAdmbAdsController::HandleUserEarnedReward() {
-  if (admobRewarded) admobRewarded->OnUserEarnedReward.Unsubscribe(rewardedTokens_.earned);
-  RunRewardCallback();
+  rewarded_.Unhook(AdEvent::EarnedReward);
+  RunOnce(rewardCallback);
 }
 
 void PlexoAdmbAdsController::HandleRewardedAdClosed() {
-  if (admobRewarded) admobRewarded->OnAdClosed.Unsubscribe(rewardedTokens_.closed);
-  admobRewardedLoaded = false;
+  rewarded_.Unhook(AdEvent::Closed);
+  rewarded_.SetLoaded(false);
   RequestRewardedVideo();
 }
 
@@ -541,197 +378,18 @@ void PlexoAdmbAdsController::OnPlexoAdsDidFinish(const std::string& placementId,
   const bool rewarded = placementId == kRewardedPlacement;
   const bool interstitial = placementId == kInterstitialPlacement;
   if (result == sdk::ShowResult::Failed || result == sdk::ShowResult::Skipped) {
-    if (rewarded) SecondLoad(kRewardedPlacement);
+    if (rewarded) services_.SecondLoad(kRewardedPlacement);
     if (interstitial) {
-      RunHeldGateCallback();
-      SecondLoad(kInterstitialPlacement);
+      gate_.RunHeld();
+      services_.SecondLoad(kInterstitialPlacement);
     }
     return;
   }
   if (rewarded) {
-    RunRewardCallback();
-    RunHeldGateCallback();
+    RunOnce(rewardCallback);
+    gate_.RunHeld();
   }
-  if (interstitial) RunHeldGateCallback();
-}
-
-// ---- Start-up and identifiers --------------------------------------------------
-
-void PlexoAdmbAdsController::LoadSavedIdentifiers() {
-  auto* prefs = engine().Service<PrefStore>();
-  if (!prefs) {
-    ConfigError(kNoPrefs, "no preference store; saved identifiers are not used");
-    return;
-  }
-  prefs->SetInt(PREF_HAS_CHECKED_ADS_STATE, 1);
-  if (!prefs->HasKey(PREF_SAVED_ADMOB_APP_ID)) return;
-  admobAppId = prefs->GetString(PREF_SAVED_ADMOB_APP_ID);
-  admobBannerId = prefs->GetString(PREF_SAVED_ADMOB_BANNER_ID);
-  admobInterstitialId = prefs->GetString(PREF_SAVED_ADMOB_INTERSTITIAL_ID);
-  admobRewardedId = prefs->GetString(PREF_SAVED_ADMOB_REWARDEDVIDEO_ID);
-}
-
-void PlexoAdmbAdsController::NewGlobalInitAds(bool allowAdmob) {
-  LoadSavedIdentifiers();
-  InitPlexoAds();
-  admobAllowed = allowAdmob;
-  if (allowAdmob) InitAdmobAds();
-  if (useBanner) StartRoutine(LoadBannerRoutine());
-}
-
-void PlexoAdmbAdsController::EmergencyInitAds() {
-  LoadSavedIdentifiers();
-  InitPlexoAds();
-  if (useBanner) StartRoutine(LoadBannerRoutine());
-}
-
-void PlexoAdmbAdsController::recordAdmobAdsIDs(const std::string& app, const std::string& banner,
-                                               const std::string& interstitial, const std::string& rewarded) {
-  auto* prefs = engine().Service<PrefStore>();
-  if (!prefs) {
-    ConfigError(kNoPrefs, "no preference store; saved identifiers are not used");
-    return;
-  }
-  prefs->SetString(PREF_SAVED_ADMOB_APP_ID, app);
-  prefs->SetString(PREF_SAVED_ADMOB_BANNER_ID, banner);
-  prefs->SetString(PREF_SAVED_ADMOB_INTERSTITIAL_ID, interstitial);
-  prefs->SetString(PREF_SAVED_ADMOB_REWARDEDVIDEO_ID, rewarded);
-}
-
-void PlexoAdmbAdsController::InitAdmobAds() {
-  auto* admob = Admob();
-  if (!admob) return;
-  admob->Initialize(admobAppId);
-  admobInitialized = true;
-  RequestInterstitial();
-  RequestRewardedVideo();
-  shared().lastInterstitialTime = Now();
-}
-
-void PlexoAdmbAdsController::InitPlexoAds() {
-  auto* second = Second();
-  if (!second) return;
-  second->AddListener(*this, *this);
-  second->Initialize(shared().adsGameId, activatePlexoTestMode);
-}
-
-// ---- Banner ----------------------------------------------------------------------
-
-Routine PlexoAdmbAdsController::LoadBannerRoutine() {
-  LayoutBannerBackground();
-  if (admobAllowed) {
-    co_await WaitSeconds(kBannerDelaySeconds);
-    RequestAdmobBanner();
-    co_return;
-  }
-  StartRoutine(ShowPlexoBannerWhenReady());
-}
-
-void PlexoAdmbAdsController::RequestAdmobBanner() {
-  if (!admobInitialized) return;
-  if (Offline()) {
-    Invoke("RequestAdmobBanner", kOfflineRetrySeconds);
-    return;
-  }
-  if (Now() - shared().lastBannerRequestTime < bannerRequestInterval) return;
-  auto* admob = Admob();
-  if (!admob) return;
-  if (admobBanner) {
-    admobBanner->Destroy();
-    Retire(std::move(admobBanner));
-  }
-  admobBanner = admob->CreateBanner(admobBannerId, sdk::AdSize::Banner(), sdk::AdPosition::Top);
-  if (!admobBanner) return;
-  Ref<Self> self(this);
-  bannerTokens_.loaded = admobBanner->OnAdLoaded.Subscribe([self] {
-    if (auto* c = self.Get()) c->HandleOnBannerAdLoaded();
-  });
-  bannerTokens_.failed = admobBanner->OnAdFailedToLoad.Subscribe([self](const sdk::AdError&) {
-    if (auto* c = self.Get()) c->HandleOnBannerAdFailedToLoad();
-  });
-  admobBanner->LoadAd(sdk::AdRequest{});
-  shared().lastBannerRequestTime = Now();
-}
-
-void PlexoAdmbAdsController::HandleOnBannerAdLoaded() {
-  if (admobBanner) admobBanner->OnAdLoaded.Unsubscribe(bannerTokens_.loaded);
-  if (admobBanner && adsActive) admobBanner->Show();
-  admobBannerLoaded = true;
-}
-
-void PlexoAdmbAdsController::HandleOnBannerAdFailedToLoad() {
-  if (admobBanner) admobBanner->OnAdFailedToLoad.Unsubscribe(bannerTokens_.failed);
-  StartRoutine(ShowPlexoBannerWhenReady());
-}
-
-Routine PlexoAdmbAdsController::ShowPlexoBannerWhenReady() {
-  if (!Second()) co_return;  // would never be ready
-  while (!SecondReady(shared().adsBannerPlacement)) co_await WaitSeconds(kBannerPollSeconds);
-  if (!adsActive) co_return;
-  if (auto* second = Second()) {
-    second->SetBannerPosition(sdk::BannerPosition::TopCenter);
-    second->ShowBanner(shared().adsBannerPlacement);
-  }
-}
-
-void PlexoAdmbAdsController::LayoutBannerBackground() {
-  if (!loadBannerBG) return;
-  GameObject* bar = bannerBackgroundGo.Get();
-  if (!bar) {
-    ConfigError(kNoBackground, "bannerBackgroundGo is not set");
-    return;
-  }
-  auto* device = engine().Service<Device>();
-  if (!device) {
-    ConfigError(kNoDevice,
-                "no Device service; the network is taken as reachable and the banner bar is not laid out");
-    return;
-  }
-  bar->SetActive(true);
-  const ScreenInfo& screen = device->screen;
-  float base = kBaseBannerHeight;
-  if (device->platform == DevicePlatform::IPhone)
-    base = screen.safeArea.y > kIPhoneNotchSafeAreaY ? kIPhoneNotchBannerHeight : kBaseBannerHeight;
-  const int px = static_cast<int>(base * (screen.dpi / 160.0f));
-  Shared& s = shared();
-  s.BannerHeight = screen.safeArea.y + static_cast<float>(px);
-  auto* rect = bar->GetComponent<RectTransform>();
-  if (!rect) {
-    ConfigError(kNoBackgroundRect, "bannerBackgroundGo has no RectTransform");
-    return;
-  }
-  const float size = s.BannerHeight * RectTransform::kCanvasHeight / static_cast<float>(screen.height);
-  rect->sizeDelta = Vec2{0, size};
-  rect->anchoredPosition = Vec3{0, size * 0.5f, 0};
-}
-
-void PlexoAdmbAdsController::HideBannerBackground() {
-  if (!loadBannerBG) return;
-  GameObject* bar = bannerBackgroundGo.Get();
-  if (!bar) {
-    ConfigError(kNoBackground, "bannerBackgroundGo is not set");
-    return;
-  }
-  bar->SetActive(false);
-}
-
-void PlexoAdmbAdsController::HideBanners() {
-  if (admobBannerLoaded) {
-    if (admobBanner) admobBanner->Hide();
-  } else if (auto* second = Second()) {
-    second->HideBanner();
-  }
-  HideBannerBackground();
-}
-
-void PlexoAdmbAdsController::reShowBanners() {
-  if (!adsActive) return;
-  LayoutBannerBackground();
-  if (admobBannerLoaded) {
-    if (admobBanner) admobBanner->Show();
-  } else if (auto* second = Second()) {
-    second->ShowBanner();
-  }
+  if (interstitial) gate_.RunHeld();
 }
 
 }  // namespace morva

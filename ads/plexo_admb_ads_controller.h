@@ -14,10 +14,11 @@
 // real time (seconds since start, runs on while the game is frozen); delayed
 // calls, the offline retries and the banner waits are in game time.
 //
-// Services used (each found on the engine; a missing one is logged once and
-// whatever needed it does nothing): sdk::AdmobSdk, sdk::SecondAdNetwork,
-// Device (reachability, screen), PrefStore (saved identifiers), DeploymentSettings
-// (deployment settings, read once at creation).
+// The parts: AdGate holds the gate's callback, one AdmobAdSlot per AdMob ad
+// kind keeps that kind's ad loaded, LayoutBannerBar sizes the banner bar,
+// AdServices finds the engine services (sdk::AdmobSdk, sdk::SecondAdNetwork,
+// Device, PrefStore, DeploymentSettings; a missing one is logged once and
+// whatever needed it does nothing).
 //
 // Deployment settings (assets/config/deployment.json): "admobAppId",
 // "admobBannerId", "admobInterstitialId", "admobRewardedId", "adsGameId" and
@@ -34,11 +35,12 @@
 // class-wide values read and write this engine's copy.
 //
 // Everything runs on the main thread; the SDKs deliver their events there.
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
+#include "ads/ad_gate.h"
+#include "ads/ad_services.h"
+#include "ads/admob_ad_slot.h"
 #include "platform/core/behaviour.h"
 #include "platform/sdk/admob.h"
 #include "platform/sdk/second_network.h"
@@ -48,7 +50,7 @@ namespace morva {
 class PlexoAdmbAdsController : public Behaviour, public sdk::SecondNetworkListener {
   MORVA_COMPONENT(PlexoAdmbAdsController, Behaviour)
  public:
-  using Callback = std::function<void()>;
+  using Callback = AdGate::Callback;
 
   // Values shared by every controller of one engine; they outlive a
   // controller that is destroyed. All times are real time.
@@ -67,10 +69,12 @@ class PlexoAdmbAdsController : public Behaviour, public sdk::SecondNetworkListen
   // The kept controller of this engine, or null.
   static PlexoAdmbAdsController* instance(Engine& engine);
 
+  // Preference keys of the ad layer; the remote ads-state check uses them too.
   static constexpr const char* PREF_SAVED_ADMOB_APP_ID = "SAVED_ADMOB_APP_ID";
   static constexpr const char* PREF_SAVED_ADMOB_BANNER_ID = "SAVED_ADMOB_BANNER_ID";
   static constexpr const char* PREF_SAVED_ADMOB_INTERSTITIAL_ID = "SAVED_ADMOB_INTERSTITIAL_ID";
   static constexpr const char* PREF_SAVED_ADMOB_REWARDEDVIDEO_ID = "SAVED_ADMOB_REWARDEDVIDEO_ID";
+  // Int 1 once ads have been started; deleted when the remote state turns them off.
   static constexpr const char* PREF_HAS_CHECKED_ADS_STATE = "CHECKED_STs";
 
   // ---- Settings (scene data) --------------------------------------------
@@ -100,11 +104,11 @@ class PlexoAdmbAdsController : public Behaviour, public sdk::SecondNetworkListen
   bool TheAdsState() const { return adsActive; }
   void SetTheAdsState(bool value) { adsActive = value; }
   // The callback the gate holds (empty: none).
-  const Callback& InterstitialCloseCallback() const { return interstitialCloseCallback; }
-  void SetInterstitialCloseCallback(Callback callback) { interstitialCloseCallback = std::move(callback); }
+  const Callback& InterstitialCloseCallback() const { return gate_.held(); }
+  void SetInterstitialCloseCallback(const Callback& callback) { gate_.SetHeld(callback); }
   // Whether the callback of the latest gate call has run.
-  bool HasExecutedInterstitialCallBack() const { return interstitialCallbackExecuted; }
-  void SetHasExecutedInterstitialCallBack(bool value) { interstitialCallbackExecuted = value; }
+  bool HasExecutedInterstitialCallBack() const { return gate_.executed(); }
+  void SetHasExecutedInterstitialCallBack(bool value) { gate_.SetExecuted(value); }
 
   // True if an AdMob interstitial is loaded or placement "video" is ready.
   bool isInterstitialAdReady();
@@ -169,66 +173,49 @@ class PlexoAdmbAdsController : public Behaviour, public sdk::SecondNetworkListen
   void Start() override;
 
  private:
-  struct InterstitialTokens {
-    int loaded = 0, failed = 0, closed = 0, opened = 0, leaving = 0;
-  };
-  struct RewardedTokens {
-    int loaded = 0, failed = 0, earned = 0, closed = 0;
-  };
-  struct BannerTokens {
-    int loaded = 0, failed = 0;
-  };
-  // Configuration problems, each logged once per controller.
-  enum Missing : uint32_t {
-    kNoAdmob = 1u << 0,
-    kNoSecond = 1u << 1,
-    kNoDevice = 1u << 2,
-    kNoPrefs = 1u << 3,
-    kNoSettings = 1u << 4,
-    kNoBackground = 1u << 5,
-    kNoBackgroundRect = 1u << 6,
-  };
-
   // Singleton rule; false for a duplicate (destroyed at the end of the frame).
   bool EnforceSingleton();
   void ApplyDeploymentSettings();
-  void RunHeldGateCallback();
-  void RunRewardCallback();
   void ShowAdmobInterstitial();
   void ShowAdmobRewardedVideo();
+  bool AdmobRewardedDue() const;
   void RequestAdmobBanner();
+  void HookInterstitial(sdk::InterstitialAd& ad);
+  void HookRewarded(sdk::RewardedAd& ad);
+  void HookBanner(sdk::BannerView& ad);
   void LayoutBannerBackground();
   void HideBannerBackground();
   void LoadSavedIdentifiers();
-  Routine LoadInterstitialDelayed();
-  Routine LoadRewardedVideoDelayed();
   Routine LoadBannerRoutine();
   Routine ShowPlexoBannerWhenReady();
-
-  // Services, or null after logging the problem once.
-  sdk::AdmobSdk* Admob();
-  sdk::SecondAdNetwork* Second();
-  bool Offline();  // no Device service: taken as online
-  bool SecondReady();
-  bool SecondReady(const std::string& placementId);
-  void SecondLoad(const std::string& placementId);
-  float Now() const;
+  float Now() const { return services_.Now(); }
   Shared& shared() const;
-  void ConfigError(Missing what, const std::string& line);
-  // Keeps a replaced ad object alive until the next frame, so an event it is
-  // raising right now (its handler made the new request) finishes safely.
-  void Retire(std::shared_ptr<sdk::AdmobAd> ad);
 
-  // Driver and scene bindings: callbacks read as "held?" and are written as
-  // true (a do-nothing callback) or false (none).
-  bool HoldsInterstitialCloseCallback() const { return static_cast<bool>(interstitialCloseCallback); }
-  void SetInterstitialCloseCallbackHeld(bool held);
-  bool HoldsRewardCallback() const { return static_cast<bool>(rewardCallback); }
-  void SetRewardCallbackHeld(bool held);
+  // Type-table accessors: the driver's entries to the two operations that
+  // take a callback, the slots' flags and handles, the class-wide values and
+  // the preference-key constants. Handles and constants ignore writes.
   void GateFromDriver(bool withCallback);
   void RewardedFromDriver(bool withCallback);
-  // Class-wide values, ad handles ("held?") and the preference-key constants
-  // as fields of the type table; handles and constants ignore writes.
+  template <auto Slot>
+  bool SlotLoaded() const {
+    return (this->*Slot).loaded();
+  }
+  template <auto Slot>
+  void SetSlotLoaded(bool value) {
+    (this->*Slot).SetLoaded(value);
+  }
+  template <auto Slot>
+  bool SlotPending() const {
+    return (this->*Slot).loadPending();
+  }
+  template <auto Slot>
+  void SetSlotPending(bool value) {
+    (this->*Slot).SetLoadPending(value);
+  }
+  template <auto Slot>
+  bool SlotHoldsAd() const {
+    return (this->*Slot).ad() != nullptr;
+  }
   template <class V, V Shared::*M>
   V SharedGet() const {
     return shared().*M;
@@ -236,10 +223,6 @@ class PlexoAdmbAdsController : public Behaviour, public sdk::SecondNetworkListen
   template <class V, V Shared::*M>
   void SharedSet(V value) {
     shared().*M = std::move(value);
-  }
-  template <class P, P PlexoAdmbAdsController::*M>
-  bool HoldsHandle() const {
-    return static_cast<bool>(this->*M);
   }
   template <const char* const* Key>
   std::string Constant() const {
@@ -257,29 +240,23 @@ class PlexoAdmbAdsController : public Behaviour, public sdk::SecondNetworkListen
   std::string admobInterstitialId;
   std::string admobRewardedId;
 
-  // Run-time state.
+  // Run-time state. The AdMob ads with their loaded and pending flags live
+  // in the slots (fields "admobInterstitial", "admobInterstitialLoaded",
+  // "interstitialLoadPending" and the like in the type table).
   bool adsActive = false;
   bool admobAllowed = false;
   bool admobInitialized = false;
-  bool admobBannerLoaded = false;  // never cleared
-  bool admobInterstitialLoaded = false;
-  bool admobRewardedLoaded = false;
   float lastAdmobInterstitialTime = -15;
   float lastAdmobRewardedTime = -15;
-  bool interstitialLoadPending = false;
-  bool rewardedLoadPending = false;
   float bannerRequestInterval = 30;
-  std::shared_ptr<sdk::BannerView> admobBanner;
-  std::shared_ptr<sdk::InterstitialAd> admobInterstitial;
-  std::shared_ptr<sdk::RewardedAd> admobRewarded;
-  Callback interstitialCloseCallback = [] {};
-  bool interstitialCallbackExecuted = true;
+  AdGate gate_;
   Callback rewardCallback = [] {};
 
-  InterstitialTokens interstitialTokens_;
-  RewardedTokens rewardedTokens_;
-  BannerTokens bannerTokens_;
-  uint32_t reported_ = 0;
+  AdServices services_{*this};
+  AdmobAdSlot<sdk::InterstitialAd> interstitial_{{.keepLoaded = true, .requestLater = true}};
+  AdmobAdSlot<sdk::RewardedAd> rewarded_{{.keepLoaded = true, .requestLater = true}};
+  // Never cleared once loaded; replaced by any request that is due.
+  AdmobAdSlot<sdk::BannerView> banner_{{.keepLoaded = false, .requestLater = false}};
 };
 
 }  // namespace morva

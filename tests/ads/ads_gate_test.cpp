@@ -9,7 +9,6 @@ namespace {
 using Lines = std::vector<std::string>;
 using sdk::ShowResult;
 
-
 class AdsSingleton : public AdsFixture {};
 class AdsGate : public AdsFixture {};
 

@@ -10,7 +10,6 @@ namespace {
 using Lines = std::vector<std::string>;
 using sdk::ShowResult;
 
-
 class AdsRewarded : public AdsFixture {};
 
 TEST_F(AdsRewarded, TheDrawPicksTheNetworkAndOnlyAShowKeepsTheCallback) {

@@ -25,11 +25,11 @@ TEST_F(AdsStartup, AFirstRunUsesTheBuiltInIdentifiersAndMarksTheStart) {
             (Lines{"second.listen", "second.init 5550123", Line("admob.init", kAppId),
                    Line("interstitial.create", kInterstitialId), Line("interstitial.load", kInterstitialId),
                    Line("rewarded.create", kRewardedId), Line("rewarded.load", kRewardedId)}));
-  EXPECT_EQ(prefs->GetInt("CHECKED_STs"), 1);
+  EXPECT_EQ(prefs->GetInt(PlexoAdmbAdsController::PREF_HAS_CHECKED_ADS_STATE), 1);
   EXPECT_TRUE(Get(*c, "admobInitialized").get<bool>());
   EXPECT_TRUE(Get(*c, "admobAllowed").get<bool>());
   EXPECT_EQ(shared().lastInterstitialTime, now());
-  EXPECT_FALSE(prefs->HasKey("SAVED_ADMOB_APP_ID"));
+  EXPECT_FALSE(prefs->HasKey(PlexoAdmbAdsController::PREF_SAVED_ADMOB_APP_ID));
 }
 
 TEST_F(AdsStartup, SavedIdentifiersReplaceTheBuiltInOnesAtTheNextStartUp) {
@@ -54,13 +54,17 @@ TEST_F(AdsStartup, SavedIdentifiersReplaceTheBuiltInOnesAtTheNextStartUp) {
     auto* c = w.Create();
     w.engine.Step(0.1);
     if (k.onlyApp) {
-      w.prefs->SetString("SAVED_ADMOB_APP_ID", "ca-app-pub-2222222222222222~2000000000");
+      w.prefs->SetString(PlexoAdmbAdsController::PREF_SAVED_ADMOB_APP_ID,
+                         "ca-app-pub-2222222222222222~2000000000");
     } else {
       c->recordAdmobAdsIDs("ca-app-pub-2222222222222222~2000000000", "ca-app-pub-2222222222222222/2",
                            "ca-app-pub-2222222222222222/3", "ca-app-pub-2222222222222222/4");
-      EXPECT_EQ(w.prefs->GetString("SAVED_ADMOB_BANNER_ID"), "ca-app-pub-2222222222222222/2");
-      EXPECT_EQ(w.prefs->GetString("SAVED_ADMOB_INTERSTITIAL_ID"), "ca-app-pub-2222222222222222/3");
-      EXPECT_EQ(w.prefs->GetString("SAVED_ADMOB_REWARDEDVIDEO_ID"), "ca-app-pub-2222222222222222/4");
+      EXPECT_EQ(w.prefs->GetString(PlexoAdmbAdsController::PREF_SAVED_ADMOB_BANNER_ID),
+                "ca-app-pub-2222222222222222/2");
+      EXPECT_EQ(w.prefs->GetString(PlexoAdmbAdsController::PREF_SAVED_ADMOB_INTERSTITIAL_ID),
+                "ca-app-pub-2222222222222222/3");
+      EXPECT_EQ(w.prefs->GetString(PlexoAdmbAdsController::PREF_SAVED_ADMOB_REWARDEDVIDEO_ID),
+                "ca-app-pub-2222222222222222/4");
       EXPECT_EQ(w.Get(*c, "admobAppId"), kAppId);  // recorded, not yet used
     }
     c->NewGlobalInitAds(true);
@@ -79,7 +83,7 @@ TEST_F(AdsStartup, EmergencyStartUpLeavesAdmobOff) {
   engine.Step(0.1);
   c->EmergencyInitAds();
   EXPECT_EQ(journal.Take(), (Lines{"second.listen", "second.init 5550123"}));
-  EXPECT_EQ(prefs->GetInt("CHECKED_STs"), 1);
+  EXPECT_EQ(prefs->GetInt(PlexoAdmbAdsController::PREF_HAS_CHECKED_ADS_STATE), 1);
   EXPECT_FALSE(Get(*c, "admobAllowed").get<bool>());
   EXPECT_EQ(second->readyQuestions["bannerPlacement"], 1);  // polled at once
   Advance(5);
@@ -107,7 +111,7 @@ TEST_F(AdsStartup, TestSwitchesTakeEffectAtCreation) {
     auto* c = w.Create();
     EXPECT_EQ(w.Get(*c, "_interstitialCooldown"), k.coolDown);
     EXPECT_EQ(w.journal.lines, k.journal);
-    EXPECT_EQ(w.prefs->GetInt("CHECKED_STs"), k.checked);
+    EXPECT_EQ(w.prefs->GetInt(PlexoAdmbAdsController::PREF_HAS_CHECKED_ADS_STATE), k.checked);
     EXPECT_EQ(w.second->readyQuestions["bannerPlacement"], k.bannerPolls);
     EXPECT_FALSE(w.Get(*c, "admobInitialized").get<bool>());
     EXPECT_FALSE(w.Get(*c, "adsActive").get<bool>());  // until the start hook

@@ -7,10 +7,11 @@
 #include <string>
 
 #include "ads/plexo_admb_ads_controller.h"
-#include "platform/device/deployment_settings.h"
 #include "game/flow/main_menu.h"
 #include "platform/audio/audio_source.h"
+#include "platform/device/deployment_settings.h"
 #include "platform/sdk/second_network.h"
+#include "tests/ads/ads_test_support.h"
 #include "tests/game/flow/flow_test_support.h"
 
 namespace morva::flow_test {
@@ -24,24 +25,6 @@ constexpr const char* kHigh = "/Canvas/SettingsDialog/Box/High/Mark";
 constexpr const char* kMedium = "/Canvas/SettingsDialog/Box/Medium/Mark";
 constexpr const char* kLow = "/Canvas/SettingsDialog/Box/Low/Mark";
 constexpr const char* kMusic = "/MenuMusic";
-
-// A second ad network whose interstitial is always ready; it shows nothing
-// by itself, the test closes the ad.
-class ReadyNetwork final : public sdk::SecondAdNetwork {
- public:
-  int shown = 0;
-  void AddListener(Behaviour&, sdk::SecondNetworkListener&) override {}
-  void Initialize(const std::string&, bool) override {}
-  bool IsReady() override { return true; }
-  bool IsReady(const std::string&) override { return true; }
-  void Load(const std::string&) override {}
-  void Show() override { ++shown; }
-  void Show(const std::string&) override { ++shown; }
-  void SetBannerPosition(sdk::BannerPosition) override {}
-  void ShowBanner(const std::string&) override {}
-  void ShowBanner() override {}
-  void HideBanner() override {}
-};
 
 class MainMenuTest : public FlowTest {
  public:
@@ -206,8 +189,14 @@ TEST_F(MainMenuTest, WithTheSceneAdControllerTheGateRunsTheChangeWhileNoAdIsRead
 }
 
 TEST_F(MainMenuTest, AChangeHeldByTheGateHappensWhenTheAdClosesAndNotAtAllOnceTheMenuIsGone) {
-  auto network = std::make_shared<ReadyNetwork>();
+  // The second network's interstitial is always ready; it shows nothing by
+  // itself, the test closes the ad.
+  ads_test::Journal journal;
+  auto network = std::make_shared<ads_test::FakeSecondNetwork>(journal);
+  network->defaultReady = true;
+  network->ready["video"] = true;
   engine.Provide<sdk::SecondAdNetwork>(network);
+  auto shown = [&journal] { return journal.Count("second.show"); };
   MainMenu* m = Open();
   auto closeAd = [this] {
     sdk::SecondNetworkListener* ads = PlexoAdmbAdsController::instance(engine);
@@ -215,14 +204,14 @@ TEST_F(MainMenuTest, AChangeHeldByTheGateHappensWhenTheAdClosesAndNotAtAllOnceTh
   };
   RunFor(20);  // past the gate's cool-down
   m->onOption();
-  ASSERT_EQ(network->shown, 1) << "an interstitial is up";
+  ASSERT_EQ(shown(), 1u) << "an interstitial is up";
   EXPECT_FALSE(Active(kSettings)) << "the dialog waits for the ad";
   closeAd();
   EXPECT_TRUE(Active(kSettings));
 
   RunFor(20);
   m->onPlay();
-  ASSERT_EQ(network->shown, 2);
+  ASSERT_EQ(shown(), 2u);
   engine.LoadScene("GamePlay");  // the menu goes while the ad is up
   Frames();
   closeAd();
