@@ -1,6 +1,7 @@
 #include "ads/plexo_admb_ads_controller.h"
 
 #include "platform/core/engine.h"
+#include "platform/core/keep_one_instance.h"
 #include "platform/reflect/builder.h"
 
 namespace morva {
@@ -145,17 +146,6 @@ Ref<GameObject> PlexoAdmbAdsController::InstanceObject() const {
 
 // ---- Creation and start ------------------------------------------------------
 
-bool PlexoAdmbAdsController::EnforceSingleton() {
-  Shared& s = shared();
-  if (s.instance.Get() && s.instance.Get() != this) {
-    engine().Destroy(&gameObject());
-    return false;
-  }
-  s.instance = this;
-  engine().KeepAlive(&gameObject());
-  return true;
-}
-
 void PlexoAdmbAdsController::ApplyDeploymentSettings() {
   const auto* d = services_.Settings();
   if (!d) return;
@@ -177,7 +167,7 @@ void PlexoAdmbAdsController::ApplyDeploymentSettings() {
 }
 
 void PlexoAdmbAdsController::Awake() {
-  if (!EnforceSingleton()) return;
+  if (!KeepOneInstance(*this, shared().instance)) return;
   ApplyDeploymentSettings();
   if (activatePlexoTestMode || testingAdmobOnly) _interstitialCooldown = 1;
   if (activateAdsDirectly) NewGlobalInitAds(admobAllowed);

@@ -173,8 +173,6 @@ class PlexoAdmbAdsController : public Behaviour, public sdk::SecondNetworkListen
   void Start() override;
 
  private:
-  // Singleton rule; false for a duplicate (destroyed at the end of the frame).
-  bool EnforceSingleton();
   void ApplyDeploymentSettings();
   void ShowAdmobInterstitial();
   void ShowAdmobRewardedVideo();
