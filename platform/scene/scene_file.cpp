@@ -12,7 +12,7 @@ namespace {
 struct PendingFields {
   Component* component;
   const SceneComponent* entry;
-  std::string path;
+  GameObject* object;  // its path is spelled out only for a value that went wrong
 };
 
 void BuildObject(Engine& engine, const SceneDocument& doc, const SceneObject& o, GameObject* parent,
@@ -33,7 +33,7 @@ void BuildObject(Engine& engine, const SceneDocument& doc, const SceneObject& o,
     const SceneComponent& c = doc.components[o.firstComponent + i];
     Component* comp = g->AddComponent(*c.type);
     if (c.enabled >= 0) static_cast<Behaviour*>(comp)->SetEnabled(c.enabled == 1);
-    if (c.fieldCount > 0) pending.push_back({comp, &c, g->path()});
+    if (c.fieldCount > 0) pending.push_back({comp, &c, g});
   }
   for (uint32_t child : o.children) BuildObject(engine, doc, doc.objects[child], g, pending, nullptr);
 }
@@ -79,7 +79,8 @@ std::vector<GameObject*> BuildScene(Engine& engine, const SceneDocument& documen
       f.field->set(*p.component, f.value, ctx);
       // The location is spelled out only for the values that went wrong.
       for (size_t k = before; k < problems.size(); ++k)
-        problems[k] = fileLabel + ": " + p.path + ": " + type.name + "." + f.field->name + ": " + problems[k];
+        problems[k] =
+            fileLabel + ": " + p.object->path() + ": " + type.name + "." + f.field->name + ": " + problems[k];
     }
   }
   for (auto& line : problems) engine.log().Write("Scene: " + line);

@@ -97,14 +97,28 @@ enum class Slot : uint8_t {
 };
 
 Slot ObjectSlot(std::string_view k) {
-  static constexpr std::pair<std::string_view, Slot> kSlots[] = {
-      {"name", Slot::Name},        {"tag", Slot::Tag},           {"layer", Slot::Layer},
-      {"active", Slot::Active},    {"position", Slot::Position}, {"euler", Slot::Euler},
-      {"scale", Slot::Scale},      {"rotation", Slot::Rotation}, {"components", Slot::Components},
-      {"children", Slot::Children}};
-  for (auto& [name, slot] : kSlots)
-    if (k == name) return slot;
-  return Slot::Unknown;
+  switch (k.size()) {
+    case 3:
+      return k == "tag" ? Slot::Tag : Slot::Unknown;
+    case 4:
+      return k == "name" ? Slot::Name : Slot::Unknown;
+    case 5:
+      return k == "layer"   ? Slot::Layer
+             : k == "euler" ? Slot::Euler
+             : k == "scale" ? Slot::Scale
+                            : Slot::Unknown;
+    case 6:
+      return k == "active" ? Slot::Active : Slot::Unknown;
+    case 8:
+      return k == "position"   ? Slot::Position
+             : k == "rotation" ? Slot::Rotation
+             : k == "children" ? Slot::Children
+                               : Slot::Unknown;
+    case 10:
+      return k == "components" ? Slot::Components : Slot::Unknown;
+    default:
+      return Slot::Unknown;
+  }
 }
 
 class SceneHandler {
@@ -465,16 +479,22 @@ class SceneHandler {
   // The fields in key order, each key once with its last value, as a JSON
   // object holds them.
   void SortFields(SceneComponent& c) {
-    auto begin = doc_.fields.begin() + c.firstField;
-    std::stable_sort(begin, doc_.fields.end(),
-                     [](const SceneField& a, const SceneField& b) { return a.key < b.key; });
-    auto out = begin;
-    for (auto it = begin; it != doc_.fields.end(); ++it) {
-      if (it + 1 != doc_.fields.end() && (it + 1)->key == it->key) continue;
-      if (out != it) *out = std::move(*it);
-      ++out;
+    const auto begin = doc_.fields.begin() + c.firstField, end = doc_.fields.end();
+    const auto byKey = [](const SceneField& a, const SceneField& b) { return a.key < b.key; };
+    if (std::adjacent_find(
+            begin, end, [](const SceneField& a, const SceneField& b) { return !(a.key < b.key); }) != end) {
+      // A handful of fields at most: an insertion sort keeps equal keys in
+      // file order without a buffer.
+      for (auto it = begin + 1; it < end; ++it)
+        for (auto at = it; at != begin && byKey(*at, *(at - 1)); --at) std::iter_swap(at, at - 1);
+      auto out = begin;
+      for (auto it = begin; it != end; ++it) {
+        if (it + 1 != end && (it + 1)->key == it->key) continue;
+        if (out != it) *out = std::move(*it);
+        ++out;
+      }
+      doc_.fields.erase(out, end);
     }
-    doc_.fields.erase(out, doc_.fields.end());
     c.fieldCount = static_cast<uint32_t>(doc_.fields.size() - c.firstField);
   }
 
@@ -518,6 +538,7 @@ class SceneHandler {
   void FieldValue(const Scalar& v) {
     Json& into = doc_.fields.back().value;
     into = v.ToJson();
+    if (v.token == Token::Array) into.get_ref<Json::array_t&>().reserve(4);  // vectors and short lists
     if (v.token == Token::Object || v.token == Token::Array) {
       Push(Kind::Value);
       building_.push_back(&into);
@@ -839,6 +860,10 @@ class NlohmannEvents final : public nlohmann::json_sax<Json> {
 std::string ReadSceneDocument(std::string_view text, const std::string& fileLabel,
                               const ComponentRegistry& registry, SceneDocument& doc) {
   {
+    // Room for a typical file's objects, components and fields up front.
+    doc.objects.reserve(text.size() / 512);
+    doc.components.reserve(text.size() / 256);
+    doc.fields.reserve(text.size() / 48);
     SceneHandler handler(registry, doc);
     if (FastReader(text, handler).Read()) return handler.Error(fileLabel);
   }
