@@ -200,9 +200,30 @@ void BM_LoadScene2000(benchmark::State& state) {
   }
   fs::remove_all(assets);
 }
+// The reading part alone: the file read, parsed and checked into a document,
+// nothing built.
+void BM_ReadScene2000(benchmark::State& state) {
+  const fs::path file =
+      fs::temp_directory_path() / ("morva-bench-read-" + std::to_string(::getpid()) + ".json");
+  { std::ofstream(file, std::ios::binary) << GenerateScene(); }
+  ComponentRegistry registry;
+  registry.Add<BenchLight>();
+  registry.Add<BenchSocket>();
+  for (auto _ : state) {
+    morva::SceneParseResult r = morva::ParseSceneFile(file, registry);
+    if (!r.document) {
+      state.SkipWithError(r.error.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(r.document.get());
+  }
+  fs::remove(file);
+}
+
 // With --benchmark_repetitions=N the fastest run is reported too ("_min"):
 // on a shared machine it is the figure least disturbed by other work.
 double Fastest(const std::vector<double>& runs) { return *std::min_element(runs.begin(), runs.end()); }
 BENCHMARK(BM_LoadScene2000)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_ReadScene2000)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
 
 }  // namespace

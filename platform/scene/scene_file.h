@@ -29,9 +29,12 @@
 
 namespace morva {
 
+// A checked scene file, ready to build (scene_document.h).
+struct SceneDocument;
+
 struct SceneParseResult {
-  std::shared_ptr<const Json> document;  // null on error
-  std::string error;                     // "scenes/X.json: /A/B: ..." on error
+  std::shared_ptr<const SceneDocument> document;  // null on error
+  std::string error;                              // "scenes/X.json: /A/B: ..." on error
 };
 
 // Reads and checks a scene file without building it.
@@ -41,8 +44,8 @@ SceneParseResult ParseSceneText(std::string_view text, const std::string& fileLa
 
 // Builds a checked document into the engine's active scene (between
 // BeginBuild and EndBuild). Returns the new roots in file order.
-std::vector<GameObject*> BuildScene(Engine& engine, const Json& document, const ComponentRegistry& registry,
-                                    const std::string& fileLabel);
+std::vector<GameObject*> BuildScene(Engine& engine, const SceneDocument& document,
+                                    const ComponentRegistry& registry, const std::string& fileLabel);
 
 // Loads scenes by name from a folder of scene files. Parsed files are kept
 // and re-read only when the file changes.
@@ -56,7 +59,7 @@ class SceneFolder final : public SceneProvider {
  private:
   struct Cached {
     std::filesystem::file_time_type mtime;
-    std::shared_ptr<const Json> document;
+    std::shared_ptr<const SceneDocument> document;
   };
   std::filesystem::path folder_;
   const ComponentRegistry& registry_;

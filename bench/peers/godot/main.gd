@@ -1,7 +1,7 @@
 # Runs one benchmark case on this engine and prints its figure as one line
 #   PEER <figure> <value>
 # then quits. The case comes from the user arguments after "--":
-#   --case=nodes10k | timers100k | startup | empty
+#   --case=nodes10k | timers100k | scene2000 | startup | empty
 #   --warmup=N   frames run before measuring (default 120)
 #   --frames=N   frames measured (default 600)
 #
@@ -11,6 +11,13 @@
 # is what the engine spends per frame. The project turns off the sleep the
 # headless server otherwise takes after each frame, and sets no frame cap,
 # so frames follow each other as fast as the engine can run them.
+#
+# scene2000 is not a frame figure: it writes a text scene of 2,000 nodes
+# laid out as our scene benchmark's file is (20 roots, 9 children each, 10
+# leaves under each child; every node scripted, with values and node-path
+# references), then loads it uncached, instances it and adds it to the tree,
+# and prints the median wall time of those three steps over a few loads, in
+# microseconds, after one load outside the timing.
 extends Node
 
 const Behaviour = preload("res://empty_process.gd")
@@ -18,6 +25,11 @@ const Behaviour = preload("res://empty_process.gd")
 const NODE_COUNT = 10000
 const TIMER_COUNT = 100000
 const TIMER_TIMEOUT_S = 1.0e6
+const SCENE_ROOTS = 20
+const SCENE_CHILDREN = 9
+const SCENE_LEAVES = 10
+const SCENE_PATH = "user://scene2000.tscn"
+const SCENE_LOADS = 5
 # A case that has not finished by then gives up instead of running on.
 const WATCHDOG_MS = 45000
 
@@ -59,12 +71,91 @@ func _ready():
 				# The tree holds each timer until it fires; keeping our own
 				# reference as well costs nothing per frame.
 				keep_timers.append(tree.create_timer(TIMER_TIMEOUT_S))
+		"scene2000":
+			print("PEER scene2000_load_us %.1f" % _time_scene_loads())
+			_finish(0)
+			return
 		_:
 			printerr("peer bench: unknown or missing --case (got '%s'); " % case_name
-				+ "use nodes10k, timers100k, startup or empty")
+				+ "use nodes10k, timers100k, scene2000, startup or empty")
 			_finish(2)
 			return
 	set_process(true)
+
+
+func _time_scene_loads():
+	_write_scene()
+	var times = []
+	for i in range(SCENE_LOADS + 1):
+		var t0 = OS.get_ticks_usec()
+		var packed = ResourceLoader.load(SCENE_PATH, "PackedScene", true)
+		var scene = packed.instance()
+		add_child(scene)
+		var elapsed = OS.get_ticks_usec() - t0
+		if i > 0:
+			times.append(elapsed)
+		remove_child(scene)
+		scene.free()
+	times.sort()
+	return float(times[times.size() / 2])
+
+
+# Writes the scene: each node's values and references follow our benchmark's
+# generator (a reference to the node before it, a chain of its parent and
+# itself, and on every other node a socket referring to its parent).
+func _write_scene():
+	var out = PoolStringArray()
+	out.append("[gd_scene load_steps=2 format=2]\n")
+	out.append("[ext_resource path=\"res://scene_light.gd\" type=\"Script\" id=1]\n")
+	out.append("[node name=\"Scene\" type=\"Spatial\"]\n")
+	var i = 0
+	var previous = ""
+	for r in range(SCENE_ROOTS):
+		var root = "Root%d" % r
+		out.append(_scene_node("Root%d" % r, "", previous, i))
+		i += 1
+		previous = root
+		for c in range(SCENE_CHILDREN):
+			var child = "%s/Child%d" % [root, c]
+			out.append(_scene_node("Child%d" % c, root, previous, i))
+			i += 1
+			previous = child
+			for g in range(SCENE_LEAVES):
+				out.append(_scene_node("Leaf%d" % g, child, previous, i))
+				i += 1
+				previous = "%s/Leaf%d" % [child, g]
+	var f = File.new()
+	f.open(SCENE_PATH, File.WRITE)
+	f.store_string(out.join("\n"))
+	f.close()
+
+
+# One node entry; `parent` and `previous` are paths from the scene's root.
+func _scene_node(name, parent, previous, i):
+	var path = name if parent == "" else "%s/%s" % [parent, name]
+	var up = ""
+	for _k in range(path.count("/") + 1):
+		up += "../"
+	var lines = []
+	if parent == "":
+		lines.append("[node name=\"%s\" type=\"Spatial\" parent=\".\"]" % name)
+	else:
+		lines.append("[node name=\"%s\" type=\"Spatial\" parent=\"%s\"]" % [name, parent])
+	lines.append("translation = Vector3( %s, 1, %s )" % [str(i * 0.5), str(-i * 0.25)])
+	lines.append("rotation_degrees = Vector3( 0, %d, 0 )" % ((i * 15) % 360))
+	lines.append("script = ExtResource( 1 )")
+	lines.append("count = %d" % i)
+	lines.append("intensity = %s" % str(0.5 + i % 7))
+	lines.append("label = \"light %d\"" % i)
+	lines.append("offset = Vector3( %d, %d, %d )" % [i % 3, i % 5, i % 11])
+	if previous != "":
+		lines.append("target = NodePath(\"%s%s\")" % [up, previous])
+	if parent != "":
+		lines.append("chain = [ NodePath(\"%s%s\"), NodePath(\".\") ]" % [up, parent])
+		if i % 2 == 1:
+			lines.append("weight = %d" % (i % 13))
+			lines.append("socket = NodePath(\"..\")")
+	return PoolStringArray(lines).join("\n") + "\n"
 
 
 func _parse_args():

@@ -368,6 +368,71 @@ TEST_F(SceneTest, FaultyFilesAreErrorsNamingFileAndObjectPath) {
   }
 }
 
+// Which fault a file with several is reported for, and the keys whose place
+// in the file does not matter: the objects are walked depth first with each
+// object's keys in sorted order, whatever order the file writes them in, and
+// the JSON must be valid before anything else is looked at.
+TEST_F(SceneTest, FirstFaultInKeyOrderIsReportedWhateverTheFileOrder) {
+  struct Case {
+    const char* what;
+    const char* text;
+    const char* error;  // the whole message after "scenes/Bad.json: "
+  };
+  const Case cases[] = {
+      {"name after the children", R"({"objects": [{"children": [{"name": "A", "layer": 40}], "name": "P"}]})",
+       "/P/A: \"layer\" must be an integer from 0 to 31"},
+      {"children sort before layer",
+       R"({"objects": [{"name": "P", "layer": 99, "children": [{"name": "A", "tag": 1}]}]})",
+       "/P/A: \"tag\" must be a string"},
+      {"components sort before euler",
+       R"({"objects": [{"name": "P", "euler": 1, "components": [{"type": "Lantern"}]}]})",
+       "/P: unknown component type \"Lantern\""},
+      {"the name comes before every key", R"({"objects": [{"layer": 99, "name": "a/b"}]})",
+       "/[0]: object names cannot contain '/'"},
+      {"type after the fields",
+       R"({"objects": [{"name": "P", "components": [{"fields": {"glow": 1}, "type": "Lamp"}]}]})",
+       "/P: Lamp has no field \"glow\""},
+      {"an unknown component key sorting before fields",
+       R"({"objects": [{"name": "P", "components": [{"type": "Lamp", "fields": {"glow": 1}, "axis": 0}]}]})",
+       "/P: Lamp: unknown key \"axis\""},
+      {"an unknown top-level key after a faulty object",
+       R"({"objects": [{"name": "P", "layer": 99}], "zzz": 1})", "unknown top-level key \"zzz\""},
+      {"a key given twice counts with its last value",
+       R"({"objects": [{"name": "P", "layer": 3, "layer": 99}]})",
+       "/P: \"layer\" must be an integer from 0 to 31"},
+      {"an escaped, non-ASCII name",
+       R"({"objects": [{"name": "Caf\u00e9", "children": [{"name": "Z", "scale": [1]}]}]})",
+       "/Café/Z: \"scale\" must be an array of 3 numbers"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SceneParseResult r = ParseSceneText(c.text, "scenes/Bad.json", registry);
+    EXPECT_EQ(r.document, nullptr);
+    EXPECT_EQ(r.error, std::string("scenes/Bad.json: ") + c.error);
+  }
+  // Invalid JSON is reported as such even after an earlier fault.
+  SceneParseResult r =
+      ParseSceneText(R"({"objects": [{"name": "P", "layer": 99}], )", "scenes/Bad.json", registry);
+  EXPECT_EQ(r.error.rfind("scenes/Bad.json: not valid JSON (", 0), 0u) << r.error;
+}
+
+TEST_F(SceneTest, KeysGivenTwiceAndEscapesLoadAsAJsonObjectHoldsThem) {
+  Write("Twice", R"({"objects": [
+      {"name": "Old", "layer": 99, "name": "Caf\u00e9", "layer": 4, "tag": "a\"b\\c",
+       "components": [{"type": "Plate"}],
+       "components": [{"fields": {"label": "\u00fcber\n", "count": 1, "count": 2}, "type": "Lamp"}]}]})");
+  ASSERT_TRUE(engine.LoadSceneNow("Twice")) << Joined(log->Lines());
+  EXPECT_TRUE(log->Lines().empty()) << Joined(log->Lines());
+  GameObject* g = engine.FindPath("/Café");
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->layer(), 4);
+  EXPECT_EQ(g->tag(), "a\"b\\c");
+  EXPECT_EQ(g->GetComponent<Plate>(), nullptr) << "the last \"components\" counts";
+  ASSERT_NE(g->GetComponent<Lamp>(), nullptr);
+  EXPECT_EQ(g->GetComponent<Lamp>()->count, 2);
+  EXPECT_EQ(g->GetComponent<Lamp>()->label, "\u00fcber\n");
+}
+
 TEST_F(SceneTest, FaultyFileIsNotLoadedAndTheCurrentSceneStays) {
   Write("Good", R"({"objects": [{"name": "Keep", "components": [{"type": "Lamp"}]}]})");
   ASSERT_TRUE(engine.LoadSceneNow("Good"));

@@ -1,0 +1,878 @@
+// Reading a scene file: one pass over the text that checks it and fills a
+// SceneDocument as it goes, with no JSON tree of the whole file.
+//
+// The text is read by a small JSON reader of our own for the plain case
+// (ASCII strings, the usual escapes, numbers that fit). Anything else (a
+// syntax error, other bytes or escapes, a huge integer) sends the whole text
+// through nlohmann's event parser instead, into the same handler, so that
+// what is accepted and the wording of "not valid JSON" are nlohmann's.
+//
+// Checks report the first fault in the order the file's objects are walked
+// depth first, each object's keys in sorted order ("name" first), as when a
+// file was checked as a JSON tree: since a key's value may come before the
+// "name" or "type" that gives its path or meaning, an object's or
+// component's faults are settled when it closes, relative to its parent, and
+// the full path is put together at the end. A key given twice counts once,
+// with its last value.
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include "platform/core/behaviour.h"
+#include "platform/scene/registry.h"
+#include "platform/scene/scene_document.h"
+
+namespace morva {
+namespace {
+
+// A fault found under some object: `path` relative to the list that holds
+// it ("/[2]", "/Pause/Resume"), empty for the list itself.
+struct SceneFault {
+  std::string path;
+  std::string what;
+};
+
+struct KeyFault {
+  std::string key;
+  SceneFault fault;
+};
+
+enum class Token : uint8_t { Null, Bool, Int, Uint, Float, String, Object, Array };
+
+struct Scalar {
+  Token token = Token::Null;
+  bool b = false;
+  int64_t i = 0;
+  uint64_t u = 0;
+  double d = 0;
+  std::string_view s;
+  bool IsNumber() const { return token == Token::Int || token == Token::Uint || token == Token::Float; }
+  float AsFloat() const {
+    return token == Token::Int    ? static_cast<float>(i)
+           : token == Token::Uint ? static_cast<float>(u)
+                                  : static_cast<float>(d);
+  }
+  Json ToJson() const {
+    switch (token) {
+      case Token::Bool:
+        return Json(b);
+      case Token::Int:
+        return Json(static_cast<Json::number_integer_t>(i));
+      case Token::Uint:
+        return Json(static_cast<Json::number_unsigned_t>(u));
+      case Token::Float:
+        return Json(d);
+      case Token::String:
+        return Json(std::string(s));
+      case Token::Object:
+        return Json::object();
+      case Token::Array:
+        return Json::array();
+      default:
+        return Json(nullptr);
+    }
+  }
+};
+
+// What the next value in an object is for.
+enum class Slot : uint8_t {
+  None,
+  Objects,
+  Ignored,
+  Unknown,  // top level
+  Name,
+  Tag,
+  Layer,
+  Active,
+  Position,
+  Euler,
+  Scale,
+  Rotation,
+  Components,
+  Children,  // an object
+  Type,
+  Enabled,
+  Fields,  // a component
+};
+
+Slot ObjectSlot(std::string_view k) {
+  switch (k.size()) {
+    case 3:
+      return k == "tag" ? Slot::Tag : Slot::Unknown;
+    case 4:
+      return k == "name" ? Slot::Name : Slot::Unknown;
+    case 5:
+      return k == "layer"   ? Slot::Layer
+             : k == "euler" ? Slot::Euler
+             : k == "scale" ? Slot::Scale
+                            : Slot::Unknown;
+    case 6:
+      return k == "active" ? Slot::Active : Slot::Unknown;
+    case 8:
+      return k == "position"   ? Slot::Position
+             : k == "rotation" ? Slot::Rotation
+             : k == "children" ? Slot::Children
+                               : Slot::Unknown;
+    case 10:
+      return k == "components" ? Slot::Components : Slot::Unknown;
+    default:
+      return Slot::Unknown;
+  }
+}
+
+class SceneHandler {
+ public:
+  SceneHandler(const ComponentRegistry& registry, SceneDocument& doc) : registry_(registry), doc_(doc) {}
+
+  // ---- Events ----------------------------------------------------------------
+  void Value(const Scalar& v) {
+    if (skip_) {
+      if (v.token == Token::Object || v.token == Token::Array) ++skip_;
+      return;
+    }
+    if (frames_.empty()) return Root(v);
+    Frame& f = frames_.back();
+    switch (f.kind) {
+      case Kind::Top:
+        return TopValue(f, v);
+      case Kind::List:
+        return ListValue(f, v);
+      case Kind::Object:
+        return ObjectValue(f, v);
+      case Kind::Components:
+        return ComponentsValue(f, v);
+      case Kind::Component:
+        return ComponentValue(f, v);
+      case Kind::Fields:
+        return FieldValue(v);
+      case Kind::Value:
+        return BuildValue(v);
+      case Kind::Numbers:
+        return NumbersValue(f, v);
+    }
+  }
+
+  void Key(std::string_view k) {
+    if (skip_) return;
+    Frame& f = frames_.back();
+    switch (f.kind) {
+      case Kind::Top:
+        if (k == "objects") {
+          f.slot = Slot::Objects;
+          hasObjects_ = true;
+        } else if (k == "name" || k == "comment") {
+          f.slot = Slot::Ignored;
+        } else {
+          f.slot = Slot::Unknown;
+          if (!unknownTop_ || k < *unknownTop_) unknownTop_ = std::string(k);
+        }
+        return;
+      case Kind::Object:
+        f.slot = ObjectSlot(k);
+        f.key = k;
+        Forget(f, k);  // a key given again: its last value counts
+        return;
+      case Kind::Component:
+        f.slot = k == "type"      ? Slot::Type
+                 : k == "enabled" ? Slot::Enabled
+                 : k == "fields"  ? Slot::Fields
+                                  : Slot::Unknown;
+        if (f.slot == Slot::Unknown && (!f.unknown || k < *f.unknown)) f.unknown = std::string(k);
+        return;
+      case Kind::Fields:
+        doc_.fields.push_back({std::string(k), nullptr, Json()});
+        return;
+      case Kind::Value:
+        valueKey_ = k;
+        return;
+      default:
+        return;
+    }
+  }
+
+  void End() {
+    if (skip_) {
+      --skip_;
+      return;
+    }
+    Frame& f = frames_.back();
+    switch (f.kind) {
+      case Kind::Value:
+        building_.pop_back();
+        if (building_.empty()) frames_.pop_back();
+        return;
+      case Kind::Top:
+        frames_.pop_back();
+        return;
+      case Kind::List:
+        return EndList();
+      case Kind::Object:
+        return EndObject();
+      case Kind::Components:
+        return EndComponents();
+      case Kind::Component:
+        return EndComponent();
+      case Kind::Fields:
+        frames_.pop_back();
+        return;
+      case Kind::Numbers:
+        return EndNumbers();
+    }
+  }
+
+  // ---- The verdict -------------------------------------------------------------
+  std::string Error(const std::string& file) const {
+    if (topNotObject_) return file + ": a scene file must be a JSON object with an \"objects\" array";
+    if (unknownTop_) return file + ": unknown top-level key \"" + *unknownTop_ + "\"";
+    if (!hasObjects_) return file + ": a scene file needs an \"objects\" array";
+    if (objectsFault_)
+      return file + ": " + (objectsFault_->path.empty() ? std::string() : objectsFault_->path + ": ") +
+             objectsFault_->what;
+    return {};
+  }
+
+ private:
+  enum class Kind : uint8_t { Top, List, Object, Components, Component, Fields, Value, Numbers };
+  enum class NameState : uint8_t { Missing, Bad, Slash, Fine };
+
+  struct Frame {
+    Kind kind;
+    Slot slot = Slot::None;
+    uint32_t index = 0;  // Object: the record; Component: the component; List/Components: the owner
+    uint32_t count = 0;  // elements seen (lists, numbers); Object: its place in its list
+    bool ownerIsTop = false;
+    NameState name = NameState::Missing;
+    std::string_view key;                // Object: the key whose value comes next, valid until that value
+    std::optional<SceneFault> fault;     // List/Components: the first faulty element
+    std::vector<KeyFault> faults;        // Object: faulty keys
+    std::optional<std::string> unknown;  // Component: the first unknown key, sorted
+    std::string type;                    // Component
+    bool typeGiven = false, typeIsString = false, enabledBad = false, fieldsBad = false, hasFields = false;
+    float numbers[4] = {};
+    bool numbersBad = false;
+  };
+
+  void Push(Kind kind, uint32_t index = 0) {
+    frames_.emplace_back();
+    frames_.back().kind = kind;
+    frames_.back().index = index;
+  }
+
+  // Skips the value `v` begins (a scalar needs nothing).
+  void Skip(const Scalar& v) {
+    if (v.token == Token::Object || v.token == Token::Array) skip_ = 1;
+  }
+
+  static void Forget(Frame& f, std::string_view key) {
+    std::erase_if(f.faults, [&](const KeyFault& k) { return k.key == key; });
+  }
+
+  void Root(const Scalar& v) {
+    if (v.token == Token::Object) return Push(Kind::Top);
+    topNotObject_ = true;
+    Skip(v);
+  }
+
+  void TopValue(Frame& f, const Scalar& v) {
+    if (f.slot == Slot::Objects) {
+      doc_.roots.clear();
+      objectsFault_.reset();
+      if (v.token == Token::Array) {
+        Push(Kind::List);
+        frames_.back().ownerIsTop = true;
+        return;
+      }
+      objectsFault_ = SceneFault{"", "\"objects\"/\"children\" must be an array"};
+    }
+    Skip(v);
+  }
+
+  void ListValue(Frame& f, const Scalar& v) {
+    const uint32_t place = f.count++;
+    if (v.token != Token::Object) {
+      if (!f.fault)
+        f.fault = SceneFault{"/[" + std::to_string(place) + "]", "an object entry must be a JSON object"};
+      return Skip(v);
+    }
+    const auto record = static_cast<uint32_t>(doc_.objects.size());
+    doc_.objects.emplace_back();
+    if (f.ownerIsTop)
+      doc_.roots.push_back(record);
+    else
+      doc_.objects[f.index].children.push_back(record);
+    Push(Kind::Object, record);
+    frames_.back().count = place;
+  }
+
+  void ObjectValue(Frame& f, const Scalar& v) {
+    SceneObject& o = doc_.objects[f.index];
+    auto fault = [&](std::string what) {
+      f.faults.push_back({std::string(f.key), {"", std::move(what)}});
+      Skip(v);
+    };
+    switch (f.slot) {
+      case Slot::Name:
+        if (v.token != Token::String || v.s.empty()) {
+          f.name = NameState::Bad;
+          return Skip(v);
+        }
+        o.name = v.s;
+        f.name = v.s.find('/') != std::string_view::npos ? NameState::Slash : NameState::Fine;
+        return;
+      case Slot::Tag:
+        if (v.token != Token::String) return fault("\"tag\" must be a string");
+        o.tag = v.s;
+        o.hasTag = true;
+        return;
+      case Slot::Layer:
+        if ((v.token == Token::Int && v.i >= 0 && v.i <= 31) || (v.token == Token::Uint && v.u <= 31)) {
+          o.layer = static_cast<int>(v.token == Token::Int ? v.i : static_cast<int64_t>(v.u));
+          o.hasLayer = true;
+          return;
+        }
+        return fault("\"layer\" must be an integer from 0 to 31");
+      case Slot::Active:
+        if (v.token != Token::Bool) return fault("\"active\" must be true or false");
+        o.active = v.b;
+        o.hasActive = true;
+        return;
+      case Slot::Position:
+      case Slot::Euler:
+      case Slot::Scale:
+        if (v.token != Token::Array)
+          return fault("\"" + std::string(f.key) + "\" must be an array of 3 numbers");
+        return Push(Kind::Numbers, f.index);
+      case Slot::Rotation:
+        if (v.token != Token::Array) return fault("\"rotation\" must be an array of 4 numbers (x, y, z, w)");
+        return Push(Kind::Numbers, f.index);
+      case Slot::Components:
+        if (v.token != Token::Array) return fault("\"components\" must be an array");
+        o.firstComponent = static_cast<uint32_t>(doc_.components.size());
+        o.componentCount = 0;
+        return Push(Kind::Components, f.index);
+      case Slot::Children:
+        o.children.clear();
+        if (v.token != Token::Array) return fault("\"objects\"/\"children\" must be an array");
+        return Push(Kind::List, f.index);
+      default:
+        return fault("unknown key \"" + std::string(f.key) + "\"");
+    }
+  }
+
+  void NumbersValue(Frame& f, const Scalar& v) {
+    if (v.IsNumber() && f.count < 4)
+      f.numbers[f.count] = v.AsFloat();
+    else
+      f.numbersBad = true;
+    ++f.count;
+    Skip(v);
+  }
+
+  void EndNumbers() {
+    const Frame numbers = std::move(frames_.back());
+    frames_.pop_back();
+    Frame& f = frames_.back();
+    const bool rotation = f.slot == Slot::Rotation;
+    const uint32_t n = rotation ? 4 : 3;
+    if (numbers.numbersBad || numbers.count != n) {
+      const std::string key = f.slot == Slot::Position ? "position"
+                              : f.slot == Slot::Euler  ? "euler"
+                              : f.slot == Slot::Scale  ? "scale"
+                                                       : "rotation";
+      f.faults.push_back({key,
+                          {"", rotation ? "\"rotation\" must be an array of 4 numbers (x, y, z, w)"
+                                        : "\"" + key + "\" must be an array of 3 numbers"}});
+      return;
+    }
+    SceneObject& o = doc_.objects[f.index];
+    float* to = f.slot == Slot::Position ? o.position
+                : f.slot == Slot::Euler  ? o.euler
+                : f.slot == Slot::Scale  ? o.scale
+                                         : o.rotation;
+    std::copy(numbers.numbers, numbers.numbers + n, to);
+    o.pose |= f.slot == Slot::Position ? SceneObject::kPosition
+              : f.slot == Slot::Euler  ? SceneObject::kEuler
+              : f.slot == Slot::Scale  ? SceneObject::kScale
+                                       : SceneObject::kRotation;
+  }
+
+  void EndObject() {
+    Frame f = std::move(frames_.back());
+    frames_.pop_back();
+    const SceneObject& o = doc_.objects[f.index];
+    std::optional<SceneFault> fault;
+    if (f.name != NameState::Fine) {
+      fault = SceneFault{"/[" + std::to_string(f.count) + "]",
+                         f.name == NameState::Slash ? "object names cannot contain '/'"
+                                                    : "every object needs a non-empty \"name\""};
+    } else if (!f.faults.empty()) {
+      auto first = std::min_element(f.faults.begin(), f.faults.end(),
+                                    [](const KeyFault& a, const KeyFault& b) { return a.key < b.key; });
+      fault = SceneFault{"/" + o.name + first->fault.path, std::move(first->fault.what)};
+    }
+    Frame& list = frames_.back();
+    if (fault && !list.fault) list.fault = std::move(fault);
+  }
+
+  void EndList() {
+    Frame list = std::move(frames_.back());
+    frames_.pop_back();
+    if (!list.fault) return;
+    Frame& owner = frames_.back();
+    if (owner.kind == Kind::Top)
+      objectsFault_ = std::move(list.fault);
+    else
+      owner.faults.push_back({"children", std::move(*list.fault)});
+  }
+
+  void ComponentsValue(Frame& f, const Scalar& v) {
+    if (v.token != Token::Object) {
+      if (!f.fault) f.fault = SceneFault{"", "a component entry must be a JSON object"};
+      return Skip(v);
+    }
+    doc_.objects[f.index].componentCount++;
+    Push(Kind::Component, static_cast<uint32_t>(doc_.components.size()));
+    doc_.components.emplace_back();
+  }
+
+  void EndComponents() {
+    Frame components = std::move(frames_.back());
+    frames_.pop_back();
+    if (components.fault) frames_.back().faults.push_back({"components", std::move(*components.fault)});
+  }
+
+  void ComponentValue(Frame& f, const Scalar& v) {
+    SceneComponent& c = doc_.components[f.index];
+    switch (f.slot) {
+      case Slot::Type:
+        f.typeGiven = true;
+        f.typeIsString = v.token == Token::String;
+        if (f.typeIsString) f.type = v.s;
+        return Skip(v);
+      case Slot::Enabled:
+        f.enabledBad = v.token != Token::Bool;
+        c.enabled = v.token == Token::Bool ? static_cast<int8_t>(v.b) : -1;
+        if (f.enabledBad) c.enabled = 2;  // given, but not true or false
+        return Skip(v);
+      case Slot::Fields:
+        f.hasFields = true;
+        f.fieldsBad = v.token != Token::Object;
+        c.firstField = static_cast<uint32_t>(doc_.fields.size());
+        if (f.fieldsBad) return Skip(v);
+        return Push(Kind::Fields);
+      default:
+        return Skip(v);
+    }
+  }
+
+  void EndComponent() {
+    Frame f = std::move(frames_.back());
+    frames_.pop_back();
+    SceneComponent& c = doc_.components[f.index];
+    if (f.hasFields && !f.fieldsBad) SortFields(c);
+    std::string fault = ComponentFault(f, c);
+    Frame& list = frames_.back();
+    if (!fault.empty() && !list.fault) list.fault = SceneFault{"", std::move(fault)};
+  }
+
+  // The fields in key order, each key once with its last value, as a JSON
+  // object holds them.
+  void SortFields(SceneComponent& c) {
+    const auto begin = doc_.fields.begin() + c.firstField, end = doc_.fields.end();
+    const auto byKey = [](const SceneField& a, const SceneField& b) { return a.key < b.key; };
+    if (std::adjacent_find(
+            begin, end, [](const SceneField& a, const SceneField& b) { return !(a.key < b.key); }) != end) {
+      // A handful of fields at most: an insertion sort keeps equal keys in
+      // file order without a buffer.
+      for (auto it = begin + 1; it < end; ++it)
+        for (auto at = it; at != begin && byKey(*at, *(at - 1)); --at) std::iter_swap(at, at - 1);
+      auto out = begin;
+      for (auto it = begin; it != end; ++it) {
+        if (it + 1 != end && (it + 1)->key == it->key) continue;
+        if (out != it) *out = std::move(*it);
+        ++out;
+      }
+      doc_.fields.erase(out, end);
+    }
+    c.fieldCount = static_cast<uint32_t>(doc_.fields.size() - c.firstField);
+  }
+
+  std::string ComponentFault(const Frame& f, SceneComponent& c) const {
+    if (!f.typeGiven || !f.typeIsString) return "a component needs a \"type\"";
+    const TypeInfo* t = registry_.Find(f.type);
+    if (!t) return "unknown component type \"" + f.type + "\"";
+    if (!t->create) return "component type \"" + t->name + "\" cannot be created";
+    c.type = t;
+    // The other keys in sorted order: "enabled", "fields" and any unknown one.
+    std::optional<std::pair<std::string, std::string>> first;
+    auto consider = [&](std::string key, std::string what) {
+      if (!first || key < first->first) first = {std::move(key), std::move(what)};
+    };
+    if (c.enabled != -1) {
+      if (f.enabledBad)
+        consider("enabled", t->name + ": \"enabled\" must be true or false");
+      else if (!t->IsA(Behaviour::StaticType()))
+        consider("enabled", t->name + " has no enabled flag");
+    }
+    if (f.hasFields) {
+      if (f.fieldsBad) {
+        consider("fields", t->name + ": \"fields\" must be an object");
+      } else {
+        for (uint32_t i = 0; i < c.fieldCount; ++i) {
+          SceneField& field = doc_.fields[c.firstField + i];
+          field.field = t->FindField(field.key);
+          if (!field.field) {
+            consider("fields", t->name + " has no field \"" + field.key + "\"");
+            break;
+          }
+        }
+      }
+    } else {
+      c.fieldCount = 0;
+    }
+    if (f.unknown) consider(*f.unknown, t->name + ": unknown key \"" + *f.unknown + "\"");
+    return first ? first->second : std::string();
+  }
+
+  void FieldValue(const Scalar& v) {
+    Json& into = doc_.fields.back().value;
+    into = v.ToJson();
+    if (v.token == Token::Array) into.get_ref<Json::array_t&>().reserve(4);  // vectors and short lists
+    if (v.token == Token::Object || v.token == Token::Array) {
+      Push(Kind::Value);
+      building_.push_back(&into);
+    }
+  }
+
+  // A part of a field value, within `building_`'s innermost container.
+  void BuildValue(const Scalar& v) {
+    Json& in = *building_.back();
+    Json* added;
+    if (in.is_array()) {
+      in.push_back(v.ToJson());
+      added = &in.back();
+    } else {
+      Json& slot = in[std::string(valueKey_)];
+      slot = v.ToJson();
+      added = &slot;
+    }
+    if (v.token == Token::Object || v.token == Token::Array) building_.push_back(added);
+  }
+
+  const ComponentRegistry& registry_;
+  SceneDocument& doc_;
+  std::vector<Frame> frames_;
+  std::vector<Json*> building_;  // the open containers of the field value being read
+  std::string valueKey_;
+  int skip_ = 0;  // depth of the containers being skipped
+  bool topNotObject_ = false, hasObjects_ = false;
+  std::optional<std::string> unknownTop_;
+  std::optional<SceneFault> objectsFault_;
+};
+
+// ---- Reading the text ---------------------------------------------------------
+
+// The plain-case reader: false when the text needs nlohmann's parser (it is
+// not valid, or holds what this reader leaves to it); the handler's state
+// is then to be thrown away.
+class FastReader {
+ public:
+  FastReader(std::string_view text, SceneHandler& h) : p_(text.data()), end_(p_ + text.size()), h_(h) {}
+
+  bool Read() {
+    std::vector<char> open;  // '{' or '[' for each container being read
+    enum class Next { Value, Key, After } next = Next::Value;
+    while (true) {
+      if (next == Next::Key) {
+        Space();
+        std::string_view k;
+        if (p_ == end_ || *p_ != '"' || !String(k, keyScratch_)) return false;
+        h_.Key(k);
+        Space();
+        if (p_ == end_ || *p_ != ':') return false;
+        ++p_;
+        next = Next::Value;
+        continue;
+      }
+      if (next == Next::Value) {
+        Space();
+        if (p_ == end_) return false;
+        Scalar v;
+        const char c = *p_;
+        if (c == '{' || c == '[') {
+          ++p_;
+          v.token = c == '{' ? Token::Object : Token::Array;
+          h_.Value(v);
+          Space();
+          if (p_ < end_ && *p_ == (c == '{' ? '}' : ']')) {
+            ++p_;
+            h_.End();
+            next = Next::After;
+          } else {
+            open.push_back(c);
+            next = c == '{' ? Next::Key : Next::Value;
+          }
+          continue;
+        }
+        if (!ScalarValue(v)) return false;
+        h_.Value(v);
+        next = Next::After;
+        continue;
+      }
+      // After a value.
+      Space();
+      if (open.empty()) return p_ == end_;
+      if (p_ == end_) return false;
+      if (*p_ == ',') {
+        ++p_;
+        next = open.back() == '{' ? Next::Key : Next::Value;
+      } else if (*p_ == (open.back() == '{' ? '}' : ']')) {
+        ++p_;
+        open.pop_back();
+        h_.End();
+      } else {
+        return false;
+      }
+    }
+  }
+
+ private:
+  void Space() {
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+
+  bool Literal(std::string_view word) {
+    if (static_cast<size_t>(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
+      return false;
+    p_ += word.size();
+    return true;
+  }
+
+  bool ScalarValue(Scalar& v) {
+    switch (*p_) {
+      case '"':
+        v.token = Token::String;
+        return String(v.s, scratch_);
+      case 't':
+        v.token = Token::Bool;
+        v.b = true;
+        return Literal("true");
+      case 'f':
+        v.token = Token::Bool;
+        return Literal("false");
+      case 'n':
+        return Literal("null");
+      default:
+        return Number(v);
+    }
+  }
+
+  // A string of printable ASCII and the one-letter escapes; its text stays
+  // valid until the next string is read into the same `scratch`.
+  bool String(std::string_view& out, std::string& scratch) {
+    const char* start = ++p_;
+    while (p_ < end_) {
+      const auto c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        out = {start, static_cast<size_t>(p_ - start)};
+        ++p_;
+        return true;
+      }
+      if (c == '\\' || c < 0x20 || c >= 0x80) break;
+      ++p_;
+    }
+    scratch.assign(start, p_);
+    while (p_ < end_) {
+      const auto c = static_cast<unsigned char>(*p_++);
+      if (c == '"') {
+        out = scratch;
+        return true;
+      }
+      if (c < 0x20 || c >= 0x80) return false;
+      if (c != '\\') {
+        scratch += static_cast<char>(c);
+        continue;
+      }
+      if (p_ == end_) return false;
+      switch (*p_++) {
+        case '"':
+          scratch += '"';
+          break;
+        case '\\':
+          scratch += '\\';
+          break;
+        case '/':
+          scratch += '/';
+          break;
+        case 'b':
+          scratch += '\b';
+          break;
+        case 'f':
+          scratch += '\f';
+          break;
+        case 'n':
+          scratch += '\n';
+          break;
+        case 'r':
+          scratch += '\r';
+          break;
+        case 't':
+          scratch += '\t';
+          break;
+        default:
+          return false;  // \u and anything else
+      }
+    }
+    return false;
+  }
+
+  static bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+  // JSON's number grammar; integers of up to 18 digits exactly, others as
+  // doubles (as nlohmann does: negative integers signed, others unsigned).
+  bool Number(Scalar& v) {
+    const char* start = p_;
+    const bool negative = p_ < end_ && *p_ == '-';
+    if (negative) ++p_;
+    if (p_ == end_ || !Digit(*p_)) return false;
+    const char* digits = p_;
+    if (*p_ == '0')
+      ++p_;
+    else
+      while (p_ < end_ && Digit(*p_)) ++p_;
+    const size_t intDigits = static_cast<size_t>(p_ - digits);
+    bool integer = true;
+    if (p_ < end_ && *p_ == '.') {
+      integer = false;
+      ++p_;
+      if (p_ == end_ || !Digit(*p_)) return false;
+      while (p_ < end_ && Digit(*p_)) ++p_;
+    }
+    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+      integer = false;
+      ++p_;
+      if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (p_ == end_ || !Digit(*p_)) return false;
+      while (p_ < end_ && Digit(*p_)) ++p_;
+    }
+    if (integer) {
+      if (intDigits > 18) return false;
+      uint64_t n = 0;
+      for (const char* d = digits; d < p_; ++d) n = n * 10 + static_cast<uint64_t>(*d - '0');
+      if (negative) {
+        v.token = Token::Int;
+        v.i = -static_cast<int64_t>(n);
+      } else {
+        v.token = Token::Uint;
+        v.u = n;
+      }
+      return true;
+    }
+    v.token = Token::Float;
+    const auto [ptr, ec] = std::from_chars(start, p_, v.d);
+    return ec == std::errc() && ptr == p_ && std::isfinite(v.d);
+  }
+
+  const char* p_;
+  const char* end_;
+  SceneHandler& h_;
+  std::string scratch_, keyScratch_;  // unescaped values and keys
+};
+
+// nlohmann's event parser feeding the same handler.
+class NlohmannEvents final : public nlohmann::json_sax<Json> {
+ public:
+  explicit NlohmannEvents(SceneHandler& h) : h_(h) {}
+  std::string error;
+
+  bool null() override { return Send({}); }
+  bool boolean(bool b) override {
+    Scalar v;
+    v.token = Token::Bool;
+    v.b = b;
+    return Send(v);
+  }
+  bool number_integer(number_integer_t i) override {
+    Scalar v;
+    v.token = Token::Int;
+    v.i = i;
+    return Send(v);
+  }
+  bool number_unsigned(number_unsigned_t u) override {
+    Scalar v;
+    v.token = Token::Uint;
+    v.u = u;
+    return Send(v);
+  }
+  bool number_float(number_float_t d, const string_t&) override {
+    Scalar v;
+    v.token = Token::Float;
+    v.d = d;
+    return Send(v);
+  }
+  bool string(string_t& s) override {
+    Scalar v;
+    v.token = Token::String;
+    v.s = s;
+    return Send(v);
+  }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override {
+    Scalar v;
+    v.token = Token::Object;
+    return Send(v);
+  }
+  bool key(string_t& k) override {
+    key_ = k;  // the parser reuses its buffer for the value that follows
+    h_.Key(key_);
+    return true;
+  }
+  bool end_object() override {
+    h_.End();
+    return true;
+  }
+  bool start_array(std::size_t) override {
+    Scalar v;
+    v.token = Token::Array;
+    return Send(v);
+  }
+  bool end_array() override {
+    h_.End();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+    error = e.what();
+    return false;
+  }
+
+ private:
+  bool Send(const Scalar& v) {
+    h_.Value(v);
+    return true;
+  }
+  SceneHandler& h_;
+  std::string key_;
+};
+
+}  // namespace
+
+std::string ReadSceneDocument(std::string_view text, const std::string& fileLabel,
+                              const ComponentRegistry& registry, SceneDocument& doc) {
+  {
+    // Room for a typical file's objects, components and fields up front.
+    doc.objects.reserve(text.size() / 512);
+    doc.components.reserve(text.size() / 256);
+    doc.fields.reserve(text.size() / 48);
+    SceneHandler handler(registry, doc);
+    if (FastReader(text, handler).Read()) return handler.Error(fileLabel);
+  }
+  doc = {};
+  SceneHandler handler(registry, doc);
+  NlohmannEvents events(handler);
+  if (!Json::sax_parse(text.begin(), text.end(), &events))
+    return fileLabel + ": not valid JSON (" + events.error + ")";
+  return handler.Error(fileLabel);
+}
+
+}  // namespace morva
