@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/reflect/type.h"
+#include "platform/core/type.h"
 
 namespace morva {
 
