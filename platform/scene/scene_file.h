@@ -2,11 +2,12 @@
 // Scene files: `assets/scenes/NAME.json`.
 //
 //   { "objects": [
-//       { "name": "Canvas", "tag": "Untagged", "layer": 5, "active": true,
-//         "position": [0, 0, 0], "euler": [0, 0, 0], "scale": [1, 1, 1],
+//       { "name": "Morva", "tag": "Untagged", "layer": 0, "active": true,
+//         "position": [20, 0, 8], "euler": [0, 180, 0], "scale": [1, 1, 1],
 //         "components": [
-//           { "type": "MainMenu", "enabled": true,
-//             "fields": { "OptionsDialog": "/Canvas/Options", "delay": 0.5 } } ],
+//           { "type": "Enemy", "enabled": true,
+//             "fields": { "player": "/Player", "speed": 1.5,
+//                         "waypoint": ["/Waypoints/W0", "/Waypoints/W1"] } } ],
 //         "children": [ ... ] } ] }
 //
 // Every key but "name" is optional. References are object paths from a scene
