@@ -5,6 +5,7 @@
 #include "game/world/register.h"
 #include "platform/register.h"
 #include "platform/render/register.h"
+#include "remote/register.h"
 
 namespace morva {
 
@@ -12,6 +13,7 @@ void RegisterComponents(ComponentRegistry& registry) {
   RegisterPlatformComponents(registry);
   RegisterRenderComponents(registry);
   RegisterAdsComponents(registry);
+  RegisterRemoteComponents(registry);
   RegisterFlowComponents(registry);
   RegisterEngagementComponents(registry);
   RegisterWorldComponents(registry);

@@ -22,6 +22,9 @@ DeploymentSettings DeploymentSettings::FromJson(const nlohmann::json& d, std::ve
   text(s.adsGameId, "adsGameId");
   text(s.adsBannerPlacement, "adsBannerPlacement");
   text(s.moreAppsUrl, "moreAppsUrl");
+  text(s.mainAccsLink, "mainAccsLink");
+  text(s.adsStateLink, "adsStateLink");
+  text(s.elementsStateLink, "elementsStateLink");
 
   auto sw = d.find("testSwitches");
   if (sw == d.end()) return s;

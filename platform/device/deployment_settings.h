@@ -31,6 +31,9 @@ struct DeploymentSettings {
   std::string adsGameId, adsBannerPlacement;
   // The store page the main menu's "more apps" button opens.
   std::string moreAppsUrl;
+  // The remote switch files: the accounts list, the ads-state file and the
+  // reward buttons' toggle. Empty: that check fails as an empty link does.
+  std::string mainAccsLink, adsStateLink, elementsStateLink;
   DeploymentTestSwitches testSwitches;
 
   // Reads the settings document. A member of the wrong kind keeps its

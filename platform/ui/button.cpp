@@ -27,6 +27,7 @@ bool ValueTraits<ButtonCall>::FromJson(const Json& j, ButtonCall& out, const Fie
   }
   Object* o = ResolveReference(j["target"], nullptr, ctx);
   out.target = static_cast<GameObject*>(o);
+  if (j["target"].is_string()) out.targetPath = j["target"].get<std::string>();
   return o != nullptr;
 }
 
@@ -51,6 +52,7 @@ void Button::Click() {
   auto calls = onClick;  // a handler may rebind the button
   for (const ButtonCall& call : calls) {
     GameObject* target = call.target.Get();
+    if (!target && call.target.wasSet() && !call.targetPath.empty()) target = e.FindPath(call.targetPath);
     Component* c = target ? FindByTypeName(*target, call.component) : nullptr;
     const MethodInfo* m = c ? c->Type().FindMethod(call.method) : nullptr;
     if (!m) {

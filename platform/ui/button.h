@@ -23,8 +23,13 @@
 
 namespace morva {
 
+// One call a click makes. A target named by path whose object has gone is
+// looked up again by that path when the button is clicked: a button bound
+// to a long-lived controller ("/AdsController") reaches the kept one after
+// the scene's own copy has removed itself.
 struct ButtonCall {
   Ref<GameObject> target;
+  std::string targetPath;  // the path the target was named by, if any
   std::string component;
   std::string method;
   Json args = Json::array();

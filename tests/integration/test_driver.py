@@ -20,6 +20,17 @@ from test_window import SCREEN, WindowGame, read_png
 
 README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
 KEPT_ALIVE = "kept alive"
+# The long-lived controllers every scene carries, kept from the first scene on.
+LONG_LIVED = ["/AccountPolicer", "/AdsController", "/AdsState", "/ElementsManager", "/RatingController"]
+# What the launch itself stores: the reward buttons' remote toggle saves its
+# last answer (0 when the check fails).
+LAUNCH_KEYS = {"pref_rewards_btns_saved"}
+
+
+def player_prefs(game):
+    """The stored preferences but those the launch writes by itself."""
+    return {k: v for k, v in game.prefs().items() if k not in LAUNCH_KEYS}
+
 
 FRAME = 1.0 / 60.0
 
@@ -299,11 +310,11 @@ class Prefs(TempDirs, unittest.TestCase):
             self.assertEqual(len(about_prefs), 1, lines)
             self.assertEqual(len(glob.glob(store + ".corrupt-*")), 1, os.listdir(data))
             self.assertEqual(game.step()["scene"], "MainMenu")
-            self.assertEqual(game.prefs(), {})
+            self.assertEqual(player_prefs(game), {})
             game.prefs_set("Level", 2)
             self.assertEqual(game.quit(), 0)
         with Game(data_dir=data) as game:
-            self.assertEqual(game.prefs(), {"Level": 2})
+            self.assertEqual(player_prefs(game), {"Level": 2})
             lines, _ = game.log()
             self.assertEqual([line for line in lines if "prefs" in line], [], "the fresh store is fine")
 
@@ -315,7 +326,7 @@ class Prefs(TempDirs, unittest.TestCase):
         with Game(data_dir=not_a_folder) as game:
             self.assertEqual(game.step()["scene"], "MainMenu")
             game.prefs_set("Level", 4)
-            self.assertEqual(game.prefs(), {"Level": 4})
+            self.assertEqual(player_prefs(game), {"Level": 4})
             lines, _ = game.log()
             self.assertEqual(len([line for line in lines if "prefs" in line]), 1, lines)
             self.assertEqual(game.quit(), 0)
@@ -476,7 +487,7 @@ class Scenes(TempDirs, unittest.TestCase):
                     self.assertEqual(active["name"], scene)
                     self.assertEqual(kept["name"], KEPT_ALIVE)
                     self.assertIn("/Canvas", active["roots"])
-                    self.assertEqual(sorted(kept["roots"]), ["/AdsController", "/RatingController"])
+                    self.assertEqual(sorted(kept["roots"]), LONG_LIVED)
                     for path in active["roots"] + kept["roots"]:
                         self.assertEqual(game.obj(path)["path"], path)
 

@@ -16,6 +16,7 @@
 #include "platform/physics/physics_world.h"
 #include "platform/register.h"
 #include "platform/render/register.h"
+#include "remote/register.h"
 #include "platform/scene/scene_file.h"
 #include "platform/tween/tweener.h"
 
@@ -53,6 +54,7 @@ FlowWorld::FlowWorld() {
   RegisterPlatformComponents(registry);
   RegisterRenderComponents(registry);
   RegisterAdsComponents(registry);
+  RegisterRemoteComponents(registry);
   RegisterFlowComponents(registry);
   RegisterEngagementComponents(registry);
   RegisterWorldComponents(registry);

@@ -71,7 +71,10 @@ TEST_F(FlowTestScenes, EachSceneLoadsCleanWithItsControllerFullyWiredAndEveryBut
       }
       if (type == "Button") {
         for (const ButtonCall& call : static_cast<Button*>(c)->onClick) {
+          // A target named by path is looked up again when the scene's copy
+          // of a long-lived controller has gone (as a click does).
           GameObject* target = call.target.Get();
+          if (!target && !call.targetPath.empty()) target = engine.FindPath(call.targetPath);
           ASSERT_NE(target, nullptr) << g.path();
           const Component* callee = Callee(*target, call.component);
           ASSERT_NE(callee, nullptr) << g.path() << " calls " << call.component;

@@ -1,0 +1,148 @@
+#include "ads/plexo_admb_state_controller.h"
+
+#include <cctype>
+#include <limits>
+#include <optional>
+
+#include "ads/account_verdicts.h"
+#include "ads/plexo_admb_ads_controller.h"
+#include "platform/core/engine.h"
+#include "platform/core/keep_one_instance.h"
+#include "platform/device/deployment_settings.h"
+#include "platform/net/http.h"
+#include "platform/net/switch_words.h"
+#include "platform/prefs/pref_store.h"
+#include "platform/reflect/builder.h"
+
+namespace morva {
+
+namespace {
+
+struct StateClassWide {
+  Ref<PlexoAdmbStateController> instance;
+};
+
+// A failure inside the guarded part of applying the file.
+struct StateFileFailure {};
+
+// A decimal integer with optional blanks around it and one leading sign,
+// in the range of an int ("  +3 " is 3); anything else is nothing.
+std::optional<int> ParseAccountIndex(const std::string& text) {
+  size_t i = 0, end = text.size();
+  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (i < end && blank(text[i])) ++i;
+  while (end > i && blank(text[end - 1])) --end;
+  bool negative = false;
+  if (i < end && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (i == end) return std::nullopt;
+  long long value = 0;
+  for (; i < end; ++i) {
+    if (text[i] < '0' || text[i] > '9') return std::nullopt;
+    value = value * 10 + (text[i] - '0');
+    if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1) return std::nullopt;
+  }
+  if (negative) value = -value;
+  if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+}  // namespace
+
+MORVA_DEFINE_COMPONENT(PlexoAdmbStateController)
+
+void PlexoAdmbStateController::Describe(TypeBuilder<PlexoAdmbStateController>& t) {
+  t.Field("stateLink", &Self::stateLink)
+      .Field("stateFields", &Self::stateFields)
+      .Field("accountIndexText", &Self::accountIndexText)
+      .Field("adsStateText", &Self::adsStateText)
+      .Field("stateAppId", &Self::stateAppId)
+      .Field("stateBannerId", &Self::stateBannerId)
+      .Field("stateInterstitialId", &Self::stateInterstitialId)
+      .Field("stateRewardedId", &Self::stateRewardedId)
+      .Method("StartTheWork", &Self::StartTheWork)
+      .Method("EmergencyFallback", &Self::EmergencyFallback);
+}
+
+PlexoAdmbStateController* PlexoAdmbStateController::instance(Engine& engine) {
+  return engine.ClassWide<StateClassWide>().instance.Get();
+}
+
+void PlexoAdmbStateController::Awake() {
+  if (!KeepOneInstance(*this, engine().ClassWide<StateClassWide>().instance)) return;
+  // A link set in the scene wins over the deployment's.
+  if (const auto* d = engine().Service<DeploymentSettings>(); d && stateLink.empty())
+    stateLink = d->adsStateLink;
+}
+
+PlexoAdmbAdsController* PlexoAdmbStateController::Ads() const {
+  PlexoAdmbAdsController* ads = PlexoAdmbAdsController::instance(engine());
+  if (!ads) Log("PlexoAdmbStateController: no ad controller; the ads-state file changes nothing");
+  return ads;
+}
+
+void PlexoAdmbStateController::StartTheWork() {
+  StartRoutine(CheckStateRoutine());
+  if (stateLink.empty()) Invoke(&Self::EmergencyFallback, 2.0f);
+}
+
+Routine PlexoAdmbStateController::CheckStateRoutine() {
+  HttpResult r;
+  if (Http* http = engine().Service<Http>()) {
+    r = co_await http->Get(stateLink);
+  } else {
+    r.networkError = true;
+  }
+  if (r.networkError || r.httpError) {
+    if (auto* ads = Ads()) ads->EmergencyInitAds();
+    co_return;
+  }
+  stateFields = SplitAtSemicolons(r.body);
+  try {
+    if (stateFields.size() < 6) throw StateFileFailure{};
+    accountIndexText = stateFields[0];
+    adsStateText = stateFields[1];
+    stateAppId = stateFields[2];
+    stateBannerId = stateFields[3];
+    stateInterstitialId = stateFields[4];
+    stateRewardedId = stateFields[5];
+    if (IsSwitchOn(adsStateText)) {
+      ApplyAdsOnState();
+    } else if (IsSwitchOff(adsStateText)) {
+      PlexoAdmbAdsController* ads = Ads();
+      if (!ads) throw StateFileFailure{};
+      if (!ads->activatePlexoTestMode) {  // test mode ignores the off state
+        if (ads->TheAdsState()) {
+          ads->HideBanners();
+          ads->SetTheAdsState(false);
+        }
+        if (auto* prefs = engine().Service<PrefStore>();
+            prefs && prefs->HasKey(PlexoAdmbAdsController::PREF_HAS_CHECKED_ADS_STATE))
+          prefs->DeleteKey(PlexoAdmbAdsController::PREF_HAS_CHECKED_ADS_STATE);
+      }
+    }
+  } catch (...) {
+    if (auto* ads = PlexoAdmbAdsController::instance(engine())) ads->EmergencyInitAds();
+  }
+}
+
+void PlexoAdmbStateController::ApplyAdsOnState() {
+  const std::optional<int> index = ParseAccountIndex(accountIndexText);
+  const std::map<int, bool>* police = engine().ClassWide<AccountVerdicts>().Live();
+  if (!index || !police) throw StateFileFailure{};
+  auto found = police->find(*index);
+  if (found == police->end()) throw StateFileFailure{};
+  const bool allowed = found->second;
+  PlexoAdmbAdsController* ads = Ads();
+  if (!ads) throw StateFileFailure{};
+  auto* prefs = engine().Service<PrefStore>();
+  const char* savedKey = PlexoAdmbAdsController::PREF_SAVED_ADMOB_APP_ID;
+  if (!(prefs && prefs->HasKey(savedKey) && prefs->GetString(savedKey) == stateAppId))
+    ads->recordAdmobAdsIDs(stateAppId, stateBannerId, stateInterstitialId, stateRewardedId);
+  ads->NewGlobalInitAds(allowed);
+}
+
+void PlexoAdmbStateController::EmergencyFallback() {
+  if (auto* ads = Ads()) ads->EmergencyInitAds();
+}
+
+}  // namespace morva

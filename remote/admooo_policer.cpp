@@ -1,0 +1,103 @@
+#include "remote/admooo_policer.h"
+
+#include "ads/account_verdicts.h"
+#include "ads/plexo_admb_state_controller.h"
+#include "platform/core/engine.h"
+#include "platform/core/keep_one_instance.h"
+#include "platform/device/deployment_settings.h"
+#include "platform/net/http.h"
+#include "platform/net/switch_words.h"
+#include "platform/reflect/builder.h"
+
+namespace morva {
+
+namespace {
+
+struct PolicerClassWide {
+  Ref<AdmoooPolicer> instance;
+  std::string mainAccsLink;
+};
+
+// A request that cannot be sent (no HTTP client) ends as a network error.
+HttpResult NoClient() {
+  HttpResult r;
+  r.networkError = true;
+  r.error = "no HTTP client";
+  return r;
+}
+
+}  // namespace
+
+MORVA_DEFINE_COMPONENT(AdmoooPolicer)
+
+void AdmoooPolicer::Describe(TypeBuilder<AdmoooPolicer>& t) {
+  t.Property("mainAccsLink", &Self::MainAccsLink, &Self::SetMainAccsLink)
+      .Field("accsLinks", &Self::accsLinks)
+      .Field("finalPolice", &Self::finalPolice);
+}
+
+AdmoooPolicer* AdmoooPolicer::instance(Engine& engine) {
+  return engine.ClassWide<PolicerClassWide>().instance.Get();
+}
+
+std::string AdmoooPolicer::MainAccsLink() const {
+  return engine().ClassWide<PolicerClassWide>().mainAccsLink;
+}
+
+void AdmoooPolicer::SetMainAccsLink(std::string link) {
+  engine().ClassWide<PolicerClassWide>().mainAccsLink = std::move(link);
+}
+
+void AdmoooPolicer::Awake() {
+  if (KeepOneInstance(*this, engine().ClassWide<PolicerClassWide>().instance)) {
+    // The ads-state check reads the verdicts of the kept policer.
+    engine().ClassWide<AccountVerdicts>() = AccountVerdicts{this, &finalPolice};
+  }
+  // A link set in the scene wins over the deployment's.
+  auto& shared = engine().ClassWide<PolicerClassWide>();
+  if (const auto* d = engine().Service<DeploymentSettings>(); d && shared.mainAccsLink.empty())
+    shared.mainAccsLink = d->mainAccsLink;
+  StartRoutine(CheckAccsRoutine());
+}
+
+Routine AdmoooPolicer::CheckAccsRoutine() {
+  // (Not a conditional expression: GCC 12 mishandles co_await inside one.)
+  HttpResult r = NoClient();
+  if (Http* http = engine().Service<Http>()) r = co_await http->Get(MainAccsLink());
+  if (r.networkError || r.httpError) {
+    Log("ERROR: " + r.error);
+    co_return;
+  }
+  try {
+    int k = 0;
+    for (std::string& piece : SplitAtSemicolons(r.body)) {
+      accsLinks.push_back(piece);
+      StartRoutine(CheckEachAccRoutine(++k, std::move(piece)));
+    }
+    StartRoutine(ContinueTheProcess());
+  } catch (...) {
+    Log("ERROR!");
+  }
+}
+
+Routine AdmoooPolicer::CheckEachAccRoutine(int index, std::string liianko) {
+  HttpResult r = NoClient();
+  if (Http* http = engine().Service<Http>()) r = co_await http->Get(liianko);
+  if (r.networkError || r.httpError) {
+    Log("ERROR: " + r.error);
+    co_return;
+  }
+  // An insert that refuses a key already there.
+  if (!finalPolice.emplace(index, IsSwitchOn(r.body)).second) Log("ERROR!");
+}
+
+Routine AdmoooPolicer::ContinueTheProcess() {
+  while (finalPolice.size() != accsLinks.size()) co_await WaitSeconds(1.5f);
+  if (auto* state = PlexoAdmbStateController::instance(engine()))
+    state->StartTheWork();
+  else
+    Log("AdmoooPolicer: no ads-state checker; the ads are not started");
+  co_await NextFrame();
+}
+
+}  // namespace morva

@@ -1,0 +1,91 @@
+#pragma once
+// What the remote switches' tests share: an HTTP service whose answers the
+// test gives, and a world with the ad controller (on the ad tests' fakes),
+// an ads-state checker and that HTTP service.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ads/plexo_admb_state_controller.h"
+#include "platform/net/http.h"
+#include "tests/ads/ads_test_support.h"
+
+namespace morva::remote_test {
+
+// Every GET stays open until the test answers it, by link, oldest first.
+class FakeHttp final : public Http {
+ public:
+  HttpRequest Get(std::string url) override {
+    auto transfer = std::make_shared<HttpTransfer>();
+    transfer->url = url;
+    asked.push_back(url);
+    open.push_back(transfer);
+    auto cancelled = cancelled_;
+    return HttpRequest(transfer, [cancelled](HttpTransfer& t) { cancelled->push_back(t.url); });
+  }
+  int inFlight() const override {
+    int n = 0;
+    for (const auto& t : open) n += !t->completion.done() && !t->cancelled;
+    return n;
+  }
+  // Ends the oldest open request of `url` with status 200 (or `status`) and
+  // `body`; false when none is open.
+  bool Answer(const std::string& url, std::string body, long status = 200) {
+    HttpResult r;
+    r.status = status;
+    r.body = std::move(body);
+    r.httpError = status >= 400;
+    if (r.httpError) r.error = "HTTP " + std::to_string(status) + " Not Found";
+    return End(url, std::move(r));
+  }
+  // Ends it as a network error with `error`.
+  bool Fail(const std::string& url, std::string error) {
+    HttpResult r;
+    r.networkError = true;
+    r.error = std::move(error);
+    return End(url, std::move(r));
+  }
+  const std::vector<std::string>& cancelled() const { return *cancelled_; }
+
+  std::vector<std::string> asked;  // every link asked for, in order
+  std::vector<std::shared_ptr<HttpTransfer>> open;
+
+ private:
+  bool End(const std::string& url, HttpResult r) {
+    for (auto& t : open) {
+      if (t->url != url || t->completion.done() || t->cancelled) continue;
+      t->result = std::move(r);
+      t->completion.Complete();
+      return true;
+    }
+    return false;
+  }
+  std::shared_ptr<std::vector<std::string>> cancelled_ = std::make_shared<std::vector<std::string>>();
+};
+
+// The ad tests' world with the HTTP service, the deployment's remote links
+// and the kept ad controller and ads-state checker.
+class RemoteWorld : public ads_test::AdsWorld {
+ public:
+  static constexpr const char* kMain = "https://switches.example/main.txt";
+  static constexpr const char* kState = "https://switches.example/ads-state.txt";
+  static constexpr const char* kElements = "https://switches.example/elements.txt";
+
+  RemoteWorld() {
+    engine.Provide<Http>(http);
+    deployment["mainAccsLink"] = kMain;
+    deployment["adsStateLink"] = kState;
+    deployment["elementsStateLink"] = kElements;
+    ads = Create("AdsController");
+    GameObject* holder = engine.CreateObject("AdsState");
+    state = holder->AddComponent<PlexoAdmbStateController>();
+  }
+  // Frames of `dt` until `seconds` of real (and, at scale 1, game) time pass.
+  void Pass(double seconds, double dt = 0.1) { Advance(seconds, dt); }
+
+  std::shared_ptr<FakeHttp> http = std::make_shared<FakeHttp>();
+  PlexoAdmbAdsController* ads = nullptr;
+  PlexoAdmbStateController* state = nullptr;
+};
+
+}  // namespace morva::remote_test
