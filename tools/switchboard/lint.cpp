@@ -112,8 +112,18 @@ std::string HostOf(std::string_view origin) {
   return Lower(rest.substr(0, rest.find(':')));
 }
 
+// localhost, ::1 or an IPv4 address 127.x.y.z.
 bool IsLoopbackHost(std::string_view host) {
-  return host == "localhost" || host == "::1" || host.starts_with("127.");
+  if (host == "localhost" || host == "::1") return true;
+  if (!host.starts_with("127.")) return false;
+  int dots = 0;
+  for (char c : host) {
+    if (c == '.')
+      ++dots;
+    else if (c < '0' || c > '9')
+      return false;
+  }
+  return dots == 3;
 }
 
 void Add(FileReport& report, Severity severity, std::string rule, std::string message) {
