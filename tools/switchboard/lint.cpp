@@ -168,11 +168,11 @@ Accounts LintMainList(const SwitchboardFiles& files, Report& report) {
     const std::string& link = links[i];
     int k = static_cast<int>(i) + 1;
     std::string what = "account " + std::to_string(k) + "'s link";
-    if (link.empty()) {
+    if (Trimmed(link).empty()) {
       Add(list, Severity::Error, "empty-account",
-          "account " + std::to_string(k) +
-              " is empty (a \";\" at the end or two in a row): its check can never succeed, so the "
-              "ads-state check never starts");
+          "account " + std::to_string(k) + " is " + (link.empty() ? "empty" : Quoted(link)) +
+              " (a \";\" at the end or two in a row): it is an account all the same, its check can never "
+              "succeed, so the ads-state check never starts");
       continue;
     }
     std::vector<Finding> linkFindings = LintLink(link, what);

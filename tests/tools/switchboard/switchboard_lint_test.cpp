@@ -131,6 +131,8 @@ TEST(SwitchboardLint, EachPlantedFaultIsFoundInItsFileWithItsSeverity) {
   const std::vector<Case> cases = {
       {"a trailing semicolon on the main list", [](Board& b) { b.mainList += ";"; },
        "main-list:empty-account:error "},
+      {"a semicolon and a line break at the end of the main list", [](Board& b) { b.mainList += ";\n"; },
+       "main-list:empty-account:error "},
       {"a line break at the end of the main list", [](Board& b) { b.mainList += "\n"; },
        "main-list:link-blank:error "},
       {"a link that is not http", [](Board& b) { b.mainList += ";ftp://127.0.0.1/4.txt"; },
