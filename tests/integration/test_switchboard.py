@@ -1,0 +1,334 @@
+"""The remote switchboard tool, `morva-switchboard`, as a black box: `serve`
+answers files of a folder and nothing outside it, each fault switch does
+what it says, `lint` passes the sample switchboard (assets/remote) and finds
+every fault planted in a copy of it, from the folder and through the links
+of a deployment file; and a real static host (nginx) serving the sample
+reads clean too.
+
+Run from this folder: python3 -m unittest -v test_switchboard
+"""
+
+import http.client
+import json
+import os
+import select
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+SAMPLE = os.path.join(ROOT, "assets", "remote")
+START_TIMEOUT = 30.0   # seconds for the server's first line
+STOP_TIMEOUT = 30.0    # seconds for it to end after SIGTERM
+LINT_TIMEOUT = 120.0   # seconds for one lint run
+
+APP = "ca-app-pub-1234567890123456~1234567890"
+UNITS = ["ca-app-pub-1234567890123456/1111111111", "ca-app-pub-1234567890123456/2222222222",
+         "ca-app-pub-1234567890123456/3333333333"]
+IDS = ";".join([APP] + UNITS)
+
+
+def binary():
+    """`morva-switchboard` next to $MORVA_BINARY, else in build/."""
+    env = os.environ.get("MORVA_BINARY")
+    if env:
+        return os.path.join(os.path.dirname(env), "morva-switchboard")
+    return os.path.join(ROOT, "build", "morva-switchboard")
+
+
+def lint(*args):
+    """Runs `lint ARGS --json`; returns (exit status, the JSON document)."""
+    done = subprocess.run([binary(), "lint", *args, "--json"], capture_output=True, text=True,
+                          timeout=LINT_TIMEOUT)
+    try:
+        return done.returncode, json.loads(done.stdout)
+    except json.JSONDecodeError:
+        raise AssertionError("lint printed no JSON: %r %r" % (done.stdout, done.stderr))
+
+
+def findings(report):
+    """(role, rule, severity) of every finding of a lint report."""
+    return {(f["role"], x["rule"], x["severity"]) for f in report["files"] for x in f["findings"]}
+
+
+def copy_sample(test, port=None):
+    """A temporary copy of assets/remote; with `port`, its account links point there."""
+    parent = tempfile.mkdtemp(prefix="morva-switchboard-")
+    test.addCleanup(shutil.rmtree, parent, True)
+    board = os.path.join(parent, "remote")
+    shutil.copytree(SAMPLE, board, symlinks=True)
+    if port is not None:
+        retarget(board, port)
+    return board
+
+
+def retarget(board, port):
+    path = os.path.join(board, "main.txt")
+    with open(path) as f:
+        text = f.read()
+    with open(path, "w") as f:
+        f.write(text.replace("127.0.0.1:8765", "127.0.0.1:%d" % port))
+
+
+def write(board, name, text):
+    with open(os.path.join(board, name), "w", newline="") as f:
+        f.write(text)
+
+
+def deployment(test, port):
+    """A deployment file whose three links point at a host on `port`."""
+    fd, path = tempfile.mkstemp(prefix="morva-deployment-", suffix=".json")
+    test.addCleanup(os.remove, path)
+    base = "http://127.0.0.1:%d/" % port
+    with os.fdopen(fd, "w") as f:
+        json.dump({"mainAccsLink": base + "main.txt", "adsStateLink": base + "ads-state.txt",
+                   "elementsStateLink": base + "elements.txt"}, f)
+    return path
+
+
+class Server:
+    """`morva-switchboard serve FOLDER --port 0 ARGS`, stopped with SIGTERM."""
+
+    def __init__(self, folder, *args):
+        self.proc = subprocess.Popen([binary(), "serve", folder, "--port", "0", *args],
+                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        ready, _, _ = select.select([self.proc.stdout], [], [], START_TIMEOUT)
+        line = self.proc.stdout.readline() if ready else ""
+        if not line.startswith("serving %s on http://127.0.0.1:" % folder):
+            self.proc.kill()
+            self.proc.wait()
+            raise AssertionError("no serving line: %r" % line)
+        self.port = int(line.rsplit(":", 1)[1])
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+        status = self.proc.wait(timeout=STOP_TIMEOUT)
+        self.proc.stdout.close()
+        return status
+
+    def request(self, path, method="GET", timeout=30.0):
+        """(status, headers, body) of one request; `path` is sent as it stands."""
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
+        try:
+            conn.request(method, path, body=b"" if method == "POST" else None)
+            res = conn.getresponse()
+            return res.status, dict(res.getheaders()), res.read()
+        finally:
+            conn.close()
+
+
+class Serve(unittest.TestCase):
+    def test_it_serves_the_files_as_they_are_and_stops_cleanly_on_sigterm(self):
+        with Server(SAMPLE) as server:
+            for name in ("main.txt", "accounts/2.txt", "ads-state.txt", "elements.txt"):
+                status, headers, body = server.request("/" + name)
+                with open(os.path.join(SAMPLE, name), "rb") as f:
+                    self.assertEqual((status, body), (200, f.read()), name)
+                self.assertTrue(headers["Content-Type"].startswith("text/plain"), name)
+            self.assertEqual(server.stop(), 0)
+
+    def test_nothing_outside_the_folder_no_listing_and_read_only(self):
+        board = copy_sample(self)
+        with open(os.path.join(os.path.dirname(board), "secret.txt"), "w") as f:
+            f.write("secret")
+        os.symlink(os.path.join(os.path.dirname(board), "secret.txt"), os.path.join(board, "out.txt"))
+        cases = [("/../secret.txt", "GET", 404), ("/accounts/../../secret.txt", "GET", 404),
+                 ("/%2e%2e/secret.txt", "GET", 404), ("//etc/passwd", "GET", 404),
+                 ("/out.txt", "GET", 404), ("/", "GET", 404), ("/accounts/", "GET", 404),
+                 ("/accounts", "GET", 404), ("/main.txt", "POST", 405), ("/main.txt", "HEAD", 200)]
+        with Server(board) as server:
+            for path, method, expected in cases:
+                status, _, body = server.request(path, method)
+                self.assertEqual(status, expected, (method, path))
+                self.assertNotIn(b"secret", body, path)
+
+    def test_fault_switches(self):
+        with open(os.path.join(SAMPLE, "ads-state.txt"), "rb") as f:
+            state = f.read()
+        with Server(SAMPLE, "--status", "/main.txt=503", "--redirect", "elements.txt=http://example.com/x",
+                    "--stall", "/accounts/1.txt", "--reset", "/ads-state.txt",
+                    "--delay", "/accounts/2.txt=2") as server:
+            self.assertEqual(server.request("/main.txt")[0], 503)
+
+            status, headers, _ = server.request("/elements.txt")
+            self.assertEqual((status, headers.get("Location")), (302, "http://example.com/x"))
+
+            with self.assertRaises(socket.timeout):   # accepted, never answered
+                server.request("/accounts/1.txt", timeout=0.5)
+
+            with self.assertRaises(http.client.IncompleteRead) as cut:
+                server.request("/ads-state.txt")
+            self.assertEqual(cut.exception.partial, state[:len(state) // 2])
+
+            with self.assertRaises(socket.timeout):   # not before its delay...
+                server.request("/accounts/2.txt", timeout=0.3)
+            started = time.monotonic()
+            self.assertEqual(server.request("/accounts/2.txt")[:3:2], (200, b"false"))
+            self.assertGreaterEqual(time.monotonic() - started, 2.0)   # ...and then in full
+
+            # A stalled request does not keep the server from stopping.
+            self.assertEqual(server.stop(), 0)
+
+    def test_bad_arguments_are_refused_with_the_usage(self):
+        for args in (["serve"], ["serve", SAMPLE, "--delay", "x"], ["serve", SAMPLE, "--port", "no"],
+                     ["lint"], ["frobnicate"]):
+            done = subprocess.run([binary(), *args], capture_output=True, text=True, timeout=30)
+            self.assertEqual(done.returncode, 2, args)
+            self.assertIn("usage:", done.stderr, args)
+        for args in (["--help"], ["serve", "--help"], ["lint", "--help"]):
+            done = subprocess.run([binary(), *args], capture_output=True, text=True, timeout=30)
+            self.assertEqual(done.returncode, 0, args)
+            self.assertIn("usage: morva-switchboard", done.stdout, args)
+
+
+# Each planted fault: (what, file, its new text or None to remove it,
+# the finding's role, rule and severity). Warnings keep the exit status 0.
+FAULTS = [
+    ("a trailing semicolon on the main list", "main.txt", "MAIN;", "main-list", "empty-account", "error"),
+    ("a line break at the end of the main list", "main.txt", "MAIN\n", "main-list", "link-blank", "error"),
+    ("plain http outside loopback", "main.txt", "MAIN;http://files.example.com/4.txt",
+     "main-list", "plain-http", "warning"),
+    ("an account file that is missing", "accounts/3.txt", None, "account", "fetch-failed", "error"),
+    ("a status file of true and a line break", "accounts/1.txt", "true\n",
+     "account", "status-not-exact", "error"),
+    ("an ads-state file of five fields", "ads-state.txt", "1;true;" + ";".join([APP] + UNITS[:2]),
+     "ads-state", "too-few-fields", "error"),
+    ("account index 0", "ads-state.txt", "0;true;" + IDS, "ads-state", "index-out-of-range", "error"),
+    ("account index N+1", "ads-state.txt", "4;true;" + IDS, "ads-state", "index-out-of-range", "error"),
+    ("an index that is not a number", "ads-state.txt", "first;true;" + IDS,
+     "ads-state", "index-not-number", "error"),
+    ("an on/off word the game does not know", "ads-state.txt", "1;yes;" + IDS, "ads-state", "ads-word", "error"),
+    ("a line break saved in the rewarded identifier", "ads-state.txt", "1;true;" + IDS + "\n",
+     "ads-state", "rewarded-line-break", "error"),
+    ("an identifier not of its form", "ads-state.txt", "1;true;" + IDS.replace("~", "/", 1),
+     "ads-state", "identifier-form", "error"),
+    ("an element switch with a line break", "elements.txt", "true\n", "elements", "switch-word", "error"),
+]
+
+
+class Lint(unittest.TestCase):
+    def test_the_sample_switchboard_reads_as_written(self):
+        status, report = lint(SAMPLE)
+        self.assertEqual((status, report["severity"], findings(report)), (0, "info", set()))
+        readings = [f["reading"] for f in report["files"]]
+        self.assertIn("ads on with account 1 (allowed): AdMob and the second network start", readings)
+        self.assertIn("reward buttons shown", readings)
+
+    def test_every_planted_fault_is_found(self):
+        with open(os.path.join(SAMPLE, "main.txt")) as f:
+            main = f.read()
+        for what, name, text, role, rule, severity in FAULTS:
+            with self.subTest(what):
+                board = copy_sample(self)
+                if text is None:
+                    os.remove(os.path.join(board, name))
+                else:
+                    write(board, name, text.replace("MAIN", main))
+                status, report = lint(board)
+                self.assertIn((role, rule, severity), findings(report))
+                self.assertEqual(status, 1 if severity == "error" else 0)
+
+    def test_the_deployment_links_are_fetched_as_the_game_fetches_them(self):
+        board = copy_sample(self)
+        write(board, "list.txt", "")
+        cases = [
+            ("served as they are", [], set(), 0),
+            ("after a redirect", ["--redirect", "/main.txt=/list.txt"], set(), 0),
+            ("a redirect loop", ["--redirect", "/ads-state.txt=/ads-state.txt"],
+             {("ads-state", "fetch-failed", "error")}, 1),
+            ("an account answering 500", ["--status", "/accounts/2.txt=500"],
+             {("account", "fetch-failed", "error")}, 1),
+            ("a switch cut short", ["--reset", "/elements.txt"], {("elements", "fetch-failed", "error")}, 1),
+        ]
+        for what, faults, expected, exit_status in cases:
+            with self.subTest(what), Server(board, *faults) as server:
+                retarget(board, server.port)
+                shutil.copy(os.path.join(board, "main.txt"), os.path.join(board, "list.txt"))
+                status, report = lint("--config", deployment(self, server.port))
+                self.assertEqual((findings(report), status), (expected, exit_status))
+                shutil.copy(os.path.join(SAMPLE, "main.txt"), os.path.join(board, "main.txt"))
+
+
+def read_if_there(path):
+    try:
+        with open(path) as f:
+            return f.read()
+    except OSError:
+        return ""
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+NGINX_CONF = """
+worker_processes 1;
+pid {tmp}/nginx.pid;
+error_log {tmp}/error.log;
+events {{ worker_connections 64; }}
+http {{
+  access_log off;
+  client_body_temp_path {tmp}/body;
+  proxy_temp_path {tmp}/proxy;
+  fastcgi_temp_path {tmp}/fastcgi;
+  uwsgi_temp_path {tmp}/uwsgi;
+  scgi_temp_path {tmp}/scgi;
+  types {{ text/plain txt; }}
+  default_type application/octet-stream;
+  server {{
+    listen 127.0.0.1:{port};
+    root {root};
+    location / {{ try_files $uri =404; }}
+  }}
+}}
+"""
+
+
+@unittest.skipUnless(shutil.which("nginx") or os.path.exists("/usr/sbin/nginx"),
+                     "nginx is not installed (Debian: nginx-light)")
+class StaticHost(unittest.TestCase):
+    def test_the_sample_served_by_nginx_reads_clean_through_the_deployment_links(self):
+        nginx = shutil.which("nginx") or "/usr/sbin/nginx"
+        port = free_port()
+        board = copy_sample(self, port)   # the sample, its account links on nginx's port
+        # Started as root, nginx's workers read as another user.
+        os.chmod(os.path.dirname(board), 0o755)
+        tmp = tempfile.mkdtemp(prefix="morva-nginx-")
+        self.addCleanup(shutil.rmtree, tmp, True)
+        conf = os.path.join(tmp, "nginx.conf")
+        with open(conf, "w") as f:
+            f.write(NGINX_CONF.format(tmp=tmp, port=port, root=board))
+        proc = subprocess.Popen([nginx, "-e", os.path.join(tmp, "error.log"), "-p", tmp, "-c", conf,
+                                 "-g", "daemon off;"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(proc.wait, 30)
+        self.addCleanup(proc.terminate)
+        deadline = time.monotonic() + START_TIMEOUT
+        while True:
+            try:
+                socket.create_connection(("127.0.0.1", port), timeout=1).close()
+                break
+            except OSError:
+                if proc.poll() is not None or time.monotonic() > deadline:
+                    self.fail("nginx did not start: " + read_if_there(os.path.join(tmp, "error.log")))
+                time.sleep(0.05)
+        status, report = lint("--config", deployment(self, port))
+        self.assertEqual((findings(report), status), (set(), 0), json.dumps(report, indent=1))
+        self.assertEqual([f["reading"] for f in report["files"]][-1], "reward buttons shown")
+
+
+if __name__ == "__main__":
+    unittest.main()
