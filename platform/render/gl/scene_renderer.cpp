@@ -163,7 +163,7 @@ SceneStats SceneRenderer::Draw(const Engine& engine, const QualitySettings& qual
   const Color bg = env ? e.fogColor : camera->background;
   glClearColor(bg.r, bg.g, bg.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  const float fogDistance = std::max(0.5f, e.fogDistance * quality.fogFactor);
+  const float fogDistance = FogDistanceFor(quality, e.fogDistance);
 
   glUseProgram(program_);
   glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, viewProj.m);
