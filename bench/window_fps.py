@@ -28,8 +28,10 @@ SCREEN = (1280, 720)
 class WindowedGame:
     def __init__(self, binary, data_dir, assets=None):
         env = dict(os.environ, LIBGL_ALWAYS_SOFTWARE="1")
+        # Every stepped frame drawn: without this flag the driver draws only a
+        # display's rate of them and the figure would count undrawn steps.
         argv = ["xvfb-run", "-a", "-s", "-screen 0 %dx%dx24" % SCREEN, binary, "--driver",
-                "--data-dir", data_dir]
+                "--draw-every-frame", "--data-dir", data_dir]
         if assets:
             argv += ["--assets", assets]
         self.proc = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -104,11 +106,15 @@ def measure(binary, quality, frames, assets=None, scene=None):
             if pose.get("ok"):
                 game.cmd(cmd="place", path="/Player", position=pose["position"], euler=pose["euler"])
         game.cmd(cmd="step", frames=30)  # warm up: textures, caches
+        drawn = game.cmd(cmd="state")["window"]["framesDrawn"]
         t0 = time.perf_counter()
         r = game.cmd(cmd="step", frames=frames)
         wall = time.perf_counter() - t0
         if not r.get("ok"):
             raise RuntimeError(r)
+        drawn = game.cmd(cmd="state")["window"]["framesDrawn"] - drawn
+        if drawn != frames:
+            raise RuntimeError("%d of %d measured frames were drawn" % (drawn, frames))
         return dict(quality=quality, fps=frames / wall, frames=frames, rss_kib=game.peak_rss_kib(),
                     scene=r.get("scene"))
     finally:

@@ -5,14 +5,7 @@
 
 namespace morva {
 
-Device::Device() : qualityNames_{"Very Low", "Low", "Medium", "High", "Very High", "Ultra"} {}
-
-void Device::SetQualityLevel(int level) {
-  level = std::clamp(level, 0, static_cast<int>(qualityNames_.size()) - 1);
-  if (level == quality_) return;
-  quality_ = level;
-  if (onQualityChanged) onQualityChanged(level);
-}
+void Device::SetQualityLevel(int level) { quality_ = std::clamp(level, 0, kQualityLevels - 1); }
 
 bool IsWebLink(const std::string& url) {
   std::string lower;

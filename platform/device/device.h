@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "platform/core/math.h"
 
@@ -22,17 +21,16 @@ struct ScreenInfo {
 
 class Device {
  public:
-  Device();
-
   ScreenInfo screen;
   DevicePlatform platform = DevicePlatform::Android;
   std::filesystem::path dataDir;
 
-  // Quality levels 0 .. 5; the current one and its names.
+  // Graphics quality levels run from 0 (cheapest) to kQualityLevels - 1
+  // (best looking); the renderer reads the current one every frame.
+  static constexpr int kQualityLevels = 6;
   int qualityLevel() const { return quality_; }
   // Out-of-range levels are clamped.
   void SetQualityLevel(int level);
-  const std::vector<std::string>& qualityNames() const { return qualityNames_; }
 
   bool reachable() const { return reachable_; }
   void SetReachable(bool reachable) { reachable_ = reachable; }
@@ -47,12 +45,8 @@ class Device {
   bool quitRequested() const { return quitRequested_; }
   std::function<void()> onQuit;
 
-  // Listeners for quality changes (the renderer).
-  std::function<void(int level)> onQualityChanged;
-
  private:
   int quality_ = 3;
-  std::vector<std::string> qualityNames_;
   bool reachable_ = true;
   bool quitRequested_ = false;
 };

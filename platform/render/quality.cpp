@@ -1,6 +1,8 @@
 #include "platform/render/quality.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 #include "platform/core/engine.h"
 #include "platform/render/view_components.h"
@@ -13,7 +15,21 @@ QualitySettings QualityFor(int level) {
       {0.8f, 0, 0.85f, 3, TextureFiltering::Bilinear},  {1.0f, 0, 1.0f, 4, TextureFiltering::Trilinear},
       {1.0f, 0, 1.15f, 6, TextureFiltering::Trilinear}, {1.0f, 2, 1.3f, 6, TextureFiltering::Trilinear},
   };
-  return kLevels[std::clamp(level, 0, 5)];
+  static_assert(std::size(kLevels) == Device::kQualityLevels);
+  return kLevels[std::clamp(level, 0, Device::kQualityLevels - 1)];
+}
+
+FramePlan PlanFrame(const QualitySettings& quality, int windowWidth, int windowHeight, int maxSamples) {
+  FramePlan plan;
+  plan.samples = std::clamp(quality.msaaSamples, 0, std::max(0, maxSamples));
+  plan.width = std::max(1, static_cast<int>(std::lround(windowWidth * quality.renderScale)));
+  plan.height = std::max(1, static_cast<int>(std::lround(windowHeight * quality.renderScale)));
+  plan.offscreen = plan.samples > 0 || plan.width != windowWidth || plan.height != windowHeight;
+  return plan;
+}
+
+float FogDistanceFor(const QualitySettings& quality, float sceneFogDistance) {
+  return std::max(0.5f, sceneFogDistance * quality.fogFactor);
 }
 
 Camera* ChooseCamera(const Engine& engine) {

@@ -3,15 +3,16 @@
 // objects a frame is drawn with. Pure: no GL here, so the rules are tested
 // headless and the GL side only applies them.
 //
-// The six levels (0 .. 5; the menu offers 0 low, 3 medium and 5 high) trade
-// sharpness, edges, how far the player sees and how many lamps light a
-// surface. No level draws shadows: the corridors are lit by the torch and a
-// few lamps, and shadow maps would cost more than the rest of the frame.
-// Anisotropic filtering is available but no level uses it: on a software
-// renderer it costs as much as the rest of a high-quality frame.
+// The levels (0 .. Device::kQualityLevels - 1; the menu offers 0 low, 3
+// medium and 5 high) trade sharpness, edges, how far the player sees, how
+// many lamps light a surface and texture filtering. No level draws shadows: the corridors are lit by the
+// torch and a few lamps, and shadow maps would cost more than the rest of the frame. Anisotropic filtering is
+// available but no level uses it: on a software renderer it costs as much as the rest of a high-quality
+// frame.
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/device/device.h"
 
 namespace morva {
 
@@ -19,6 +20,7 @@ class Engine;
 class Camera;
 class Light;
 
+// From the cheapest to the smoothest.
 enum class TextureFiltering { Nearest, Bilinear, Trilinear, Anisotropic };
 
 struct QualitySettings {
@@ -28,10 +30,28 @@ struct QualitySettings {
   int maxLights = 4;      // nearest lights that shade a frame
   TextureFiltering filtering = TextureFiltering::Trilinear;
   bool shadows = false;  // never: see above
+
+  bool operator==(const QualitySettings&) const = default;
 };
 
-// The settings of `level`; levels outside 0 .. 5 are clamped.
+// The settings of `level`; levels outside 0 .. Device::kQualityLevels - 1
+// are clamped.
 QualitySettings QualityFor(int level);
+
+// How a frame of a `windowWidth` x `windowHeight` window is drawn at a
+// level: the size of the 3D view and its samples (no more than the GL
+// offers, `maxSamples`). An offscreen view is stretched or resolved into the
+// window afterwards.
+struct FramePlan {
+  int width = 0, height = 0;
+  int samples = 0;
+  bool offscreen = false;
+};
+FramePlan PlanFrame(const QualitySettings& quality, int windowWidth, int windowHeight, int maxSamples);
+
+// How far the fog lets the player see at this level: the scene's fog
+// distance stretched by the level, never nearer than half a metre.
+float FogDistanceFor(const QualitySettings& quality, float sceneFogDistance);
 
 // The camera a frame is drawn from: the enabled Camera active in the
 // hierarchy with the highest depth, the first in scene order on a tie; null

@@ -55,14 +55,12 @@ SceneStats FrameRenderer::Render(const Engine& engine, int qualityLevel, const D
                                  int heightPx) {
   SceneStats stats;
   if (!ok_ || widthPx <= 0 || heightPx <= 0) return stats;
-  QualitySettings q = QualityFor(qualityLevel);
-  const int samples = std::min(q.msaaSamples, maxSamples_);
-  const int sw = std::max(1, static_cast<int>(std::lround(widthPx * q.renderScale)));
-  const int sh = std::max(1, static_cast<int>(std::lround(heightPx * q.renderScale)));
+  const QualitySettings q = QualityFor(qualityLevel);
+  const FramePlan plan = PlanFrame(q, widthPx, heightPx, maxSamples_);
+  const int samples = plan.samples, sw = plan.width, sh = plan.height;
   const float aspect = static_cast<float>(widthPx) / static_cast<float>(heightPx);
-  const bool offscreen = samples > 0 || sw != widthPx || sh != heightPx;
 
-  if (!offscreen) {
+  if (!plan.offscreen) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     stats = scene_->Draw(engine, q, widthPx, heightPx, aspect);
   } else {

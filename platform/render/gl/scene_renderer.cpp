@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -46,89 +48,106 @@ void main() {
 }
 )";
 
-const char* kSceneFragment = R"(#version 330 core
-#define MAX_LIGHTS 8
+// The lit programs are built once for each number of lamps (the loop is
+// unrolled and no lane works on a lamp that cannot reach the object: a
+// software renderer shades every lane of every branch), and once unlit.
+// Each lamp's reach, spot cone and fog are precomputed per frame so a pixel
+// does no division.
+const char* kSceneFragment = R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 uniform vec4 uColor;
 uniform sampler2D uTex;
-uniform bool uUnlit;
 uniform vec3 uAmbient;
 uniform vec3 uFogColor;
-uniform float uFogDistance;
+uniform vec2 uFog;  // where the fog starts, 1 / the distance over which it thickens
 uniform vec3 uEye;
-uniform int uLightCount;
-uniform vec4 uLightPos[MAX_LIGHTS];    // xyz, range
-uniform vec4 uLightColor[MAX_LIGHTS];  // rgb x intensity, 1 for a spot
-uniform vec4 uLightDir[MAX_LIGHTS];    // spot axis, cosine of the half angle
-uniform int uLightMask;                // the lights that can reach this object
+#if LIGHTS > 0
+uniform vec4 uLightPos[LIGHTS];    // xyz, 1 / range
+uniform vec4 uLightColor[LIGHTS];  // rgb x intensity, spot offset (1 for a point lamp)
+uniform vec4 uLightDir[LIGHTS];    // spot axis, spot scale (0 for a point lamp)
+#endif
 out vec4 fragColor;
 void main() {
   vec4 base = uColor * texture(uTex, vUv);
   vec3 col = base.rgb;
-  if (!uUnlit) {
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    vec3 light = uAmbient;
-    for (int i = 0; i < uLightCount; ++i) {
-      if ((uLightMask & (1 << i)) == 0) continue;
-      vec3 L = uLightPos[i].xyz - vWorld;
-      float d2 = dot(L, L);
-      float range = uLightPos[i].w;
-      if (d2 >= range * range) continue;  // out of this lamp's reach: most pixels, for most lamps
-      float d = sqrt(d2);
-      L /= max(d, 1e-4);
-      float att = 1.0 - d / range;
-      att *= att;
-      if (uLightColor[i].w > 0.5) {
-        float c = dot(-L, uLightDir[i].xyz);
-        att *= smoothstep(uLightDir[i].w, mix(uLightDir[i].w, 1.0, 0.3), c);
-      }
-      light += uLightColor[i].rgb * att * max(dot(n, L), 0.0);
-    }
-    col *= light;
+#ifndef UNLIT
+  vec3 n = normalize(vNormal);
+  n = gl_FrontFacing ? n : -n;
+  vec3 light = uAmbient;
+#if LIGHTS > 0
+  for (int i = 0; i < LIGHTS; ++i) {
+    vec3 L = uLightPos[i].xyz - vWorld;
+    float d2 = max(dot(L, L), 1e-8);
+    float inv = inversesqrt(d2);
+    float att = clamp(1.0 - d2 * inv * uLightPos[i].w, 0.0, 1.0);  // 0 past the lamp's range
+    // The spot's edge as smoothstep over the cosine to the axis.
+    float s = clamp(dot(L, uLightDir[i].xyz) * -inv * uLightDir[i].w + uLightColor[i].w, 0.0, 1.0);
+    float k = att * att * (s * s * (3.0 - 2.0 * s)) * max(dot(n, L) * inv, 0.0);
+    light += uLightColor[i].rgb * k;
   }
-  float f = clamp((length(vWorld - uEye) - 0.2 * uFogDistance) / (0.8 * uFogDistance), 0.0, 1.0);
+#endif
+  col *= light;
+#endif
+  float f = clamp((length(vWorld - uEye) - uFog.x) * uFog.y, 0.0, 1.0);
   fragColor = vec4(mix(col, uFogColor, f), base.a);
 }
 )";
 
 struct Item {
   const MeshRenderer* mesh;
-  float depth;  // distance from the eye to the shape's centre
-  int lights;   // bit i: light i can reach the shape
+  float near;       // distance from the eye to the shape's box (0 inside it)
+  float depth;      // distance from the eye to the shape's centre
+  uint32_t lights;  // bit i: light i can reach the shape
 };
+
+// How far `p` is from a box at `centre` turned by `rotation` with half sizes
+// `half`: 0 inside it.
+float BoxDistance(Vec3 p, Vec3 centre, Quat rotation, Vec3 half) {
+  const Vec3 local = rotation.Inverse() * (p - centre);
+  const Vec3 out{std::max(0.0f, std::fabs(local.x) - half.x), std::max(0.0f, std::fabs(local.y) - half.y),
+                 std::max(0.0f, std::fabs(local.z) - half.z)};
+  return out.Length();
+}
 
 }  // namespace
 
 SceneRenderer::SceneRenderer(Textures& textures, std::string& error) : textures_(textures) {
-  program_ = BuildProgram(kSceneVertex, kSceneFragment, error);
-  if (!program_) return;
-  auto u = [&](const char* name) { return glGetUniformLocation(program_, name); };
-  uModel_ = u("uModel");
-  uViewProj_ = u("uViewProj");
-  uRot_ = u("uRot");
-  uInvScale_ = u("uInvScale");
-  uExtent_ = u("uExtent");
-  uTiling_ = u("uTiling");
-  uPlanar_ = u("uPlanar");
-  uColor_ = u("uColor");
-  uTex_ = u("uTex");
-  uUnlit_ = u("uUnlit");
-  uAmbient_ = u("uAmbient");
-  uFogColor_ = u("uFogColor");
-  uFogDistance_ = u("uFogDistance");
-  uEye_ = u("uEye");
-  uLightCount_ = u("uLightCount");
-  uLightPos_ = u("uLightPos");
-  uLightColor_ = u("uLightColor");
-  uLightDir_ = u("uLightDir");
-  uLightMask_ = u("uLightMask");
+  for (int i = 0; i < kPrograms; ++i) {
+    const bool unlit = i == kUnlitProgram;
+    const std::string fragment = "#version 330 core\n#define LIGHTS " + std::to_string(unlit ? 0 : i) + "\n" +
+                                 (unlit ? "#define UNLIT\n" : "") + kSceneFragment;
+    Program& p = programs_[i];
+    p.id = BuildProgram(kSceneVertex, fragment.c_str(), error);
+    if (!p.id) {
+      ok_ = false;
+      return;
+    }
+    auto u = [&](const char* name) { return glGetUniformLocation(p.id, name); };
+    p.uModel = u("uModel");
+    p.uViewProj = u("uViewProj");
+    p.uRot = u("uRot");
+    p.uInvScale = u("uInvScale");
+    p.uExtent = u("uExtent");
+    p.uTiling = u("uTiling");
+    p.uPlanar = u("uPlanar");
+    p.uColor = u("uColor");
+    p.uTex = u("uTex");
+    p.uAmbient = u("uAmbient");
+    p.uFogColor = u("uFogColor");
+    p.uFog = u("uFog");
+    p.uEye = u("uEye");
+    p.uLightPos = u("uLightPos");
+    p.uLightColor = u("uLightColor");
+    p.uLightDir = u("uLightDir");
+  }
+  ok_ = true;
 }
 
 SceneRenderer::~SceneRenderer() {
-  if (program_) glDeleteProgram(program_);
+  for (Program& p : programs_)
+    if (p.id) glDeleteProgram(p.id);
 }
 
 SceneStats SceneRenderer::Draw(const Engine& engine, const QualitySettings& quality, int widthPx,
@@ -136,7 +155,7 @@ SceneStats SceneRenderer::Draw(const Engine& engine, const QualitySettings& qual
   SceneStats stats;
   glViewport(0, 0, widthPx, heightPx);
   Camera* camera = ChooseCamera(engine);
-  if (!camera || !program_) {
+  if (!camera || !ok_) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     return stats;
@@ -163,44 +182,37 @@ SceneStats SceneRenderer::Draw(const Engine& engine, const QualitySettings& qual
   const Color bg = env ? e.fogColor : camera->background;
   glClearColor(bg.r, bg.g, bg.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  const float fogDistance = std::max(0.5f, e.fogDistance * quality.fogFactor);
+  const float fogDistance = FogDistanceFor(quality, e.fogDistance);
 
-  glUseProgram(program_);
-  glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, viewProj.m);
-  glUniform3f(uAmbient_, e.ambient.r, e.ambient.g, e.ambient.b);
-  glUniform3f(uFogColor_, e.fogColor.r, e.fogColor.g, e.fogColor.b);
-  glUniform1f(uFogDistance_, fogDistance);
-  glUniform3f(uEye_, eye.x, eye.y, eye.z);
-  glUniform1i(uTex_, 0);
-
-  std::vector<Light*> lights = ChooseLights(engine, eye, std::min(quality.maxLights, kMaxShaderLights));
-  float pos[kMaxShaderLights * 4] = {}, color[kMaxShaderLights * 4] = {}, dir[kMaxShaderLights * 4] = {};
-  int n = 0;
-  struct Reach {
+  // The lamps of this frame, in the shader's layout.
+  struct Lamp {
+    float pos[4], color[4], dir[4];
     Vec3 position;
     float range;
   };
-  std::vector<Reach> reach;
-  for (Light* l : lights) {
+  std::vector<Lamp> lamps;
+  for (Light* l : ChooseLights(engine, eye, std::min(quality.maxLights, kMaxShaderLights))) {
     const Transform& t = l->transform();
-    Vec3 p = t.position(), f = t.forward();
-    pos[n * 4 + 0] = p.x, pos[n * 4 + 1] = p.y, pos[n * 4 + 2] = p.z,
-                pos[n * 4 + 3] = std::max(0.01f, l->range);
-    color[n * 4 + 0] = l->color.r * l->intensity, color[n * 4 + 1] = l->color.g * l->intensity;
-    color[n * 4 + 2] = l->color.b * l->intensity, color[n * 4 + 3] = l->kind == "spot" ? 1.0f : 0.0f;
-    dir[n * 4 + 0] = f.x, dir[n * 4 + 1] = f.y, dir[n * 4 + 2] = f.z;
-    dir[n * 4 + 3] = std::cos(Clamp(l->spotAngle, 1, 179) * 0.5f * kDeg2Rad);
-    reach.push_back({p, std::max(0.01f, l->range)});
-    ++n;
+    const Vec3 p = t.position(), f = t.forward();
+    const float range = std::max(0.01f, l->range);
+    Lamp lamp{{p.x, p.y, p.z, 1 / range},
+              {l->color.r * l->intensity, l->color.g * l->intensity, l->color.b * l->intensity, 1},
+              {f.x, f.y, f.z, 0},
+              p,
+              range};
+    if (l->kind == "spot") {
+      // smoothstep(edge, edge + 0.3 (1 - edge), cosine) as scale and offset.
+      const float edge = std::cos(Clamp(l->spotAngle, 1, 179) * 0.5f * kDeg2Rad);
+      const float scale = 1 / (0.3f * (1 - edge));
+      lamp.dir[3] = scale;
+      lamp.color[3] = -edge * scale;
+    }
+    lamps.push_back(lamp);
   }
-  stats.lights = n;
-  glUniform1i(uLightCount_, n);
-  glUniform4fv(uLightPos_, kMaxShaderLights, pos);
-  glUniform4fv(uLightColor_, kMaxShaderLights, color);
-  glUniform4fv(uLightDir_, kMaxShaderLights, dir);
+  stats.lights = static_cast<int>(lamps.size());
 
   // What the camera can see: inside the view volume and nearer than the
-  // fog's far end, each with the lights whose range reaches it.
+  // fog's far end, each with the lamps whose range reaches its box.
   const Frustum frustum = FrustumOf(viewProj);
   std::vector<Item> opaque, seeThrough;
   for (Component* c : engine.FindComponents(MeshRenderer::StaticType(), false)) {
@@ -208,24 +220,31 @@ SceneStats SceneRenderer::Draw(const Engine& engine, const QualitySettings& qual
     if (!m->isActiveAndEnabled() || m->gameObject().destroyPending() || m->color.a <= 0) continue;
     const Transform& t = m->transform();
     const Vec3 scale = t.lossyScale();
-    const Vec3 centre = t.position() + t.rotation() * Scale(m->offset, scale);
+    const Quat rot = t.rotation();
+    const Vec3 centre = t.position() + rot * Scale(m->offset, scale);
     const Vec3 extent = Scale(m->size, scale);
-    const float radius = 0.5f * std::sqrt(extent.x * extent.x + extent.y * extent.y + extent.z * extent.z);
-    const float depth = Distance(centre, eye);
-    if (depth - radius > fogDistance || !SphereVisible(frustum, centre, radius)) {
+    const Vec3 half{std::fabs(extent.x) / 2, std::fabs(extent.y) / 2, std::fabs(extent.z) / 2};
+    const float radius = half.Length();
+    const float near = BoxDistance(eye, centre, rot, half);
+    if (near > fogDistance || !SphereVisible(frustum, centre, radius)) {
       ++stats.culled;
       continue;
     }
-    int mask = 0;
-    for (size_t i = 0; i < reach.size(); ++i)
-      if (Distance(reach[i].position, centre) < reach[i].range + radius) mask |= 1 << i;
-    (m->color.a < 1 ? seeThrough : opaque).push_back({m, depth, mask});
+    uint32_t mask = 0;
+    if (m->material != "glow")
+      for (size_t i = 0; i < lamps.size(); ++i)
+        if (BoxDistance(lamps[i].position, centre, rot, half) < lamps[i].range) mask |= 1u << i;
+    (m->color.a < 1 ? seeThrough : opaque).push_back({m, near, Distance(centre, eye), mask});
   }
   std::sort(seeThrough.begin(), seeThrough.end(),
             [](const Item& a, const Item& b) { return a.depth > b.depth; });
-  // Nearest first: hidden surfaces then fail the depth test before they are
-  // shaded, which is most of a frame's cost on a software renderer.
-  std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
+  // Nearest first, by the nearest point of each box (a long wall beside the
+  // eye comes before what it hides): hidden surfaces then fail the depth
+  // test before they are shaded, which is most of a frame's cost on a
+  // software renderer.
+  std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
+    return a.near != b.near ? a.near < b.near : a.depth < b.depth;
+  });
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -233,8 +252,43 @@ SceneStats SceneRenderer::Draw(const Engine& engine, const QualitySettings& qual
   glActiveTexture(GL_TEXTURE0);
   textures_.SetFiltering(quality.filtering);
 
-  auto drawItem = [&](const MeshRenderer& m, int lightMask) {
-    glUniform1i(uLightMask_, lightMask);
+  // Each program gets the frame's shared uniforms the first time it is used.
+  bool framed[kPrograms] = {};
+  const Program* current = nullptr;
+  auto use = [&](int index) -> const Program& {
+    const Program& p = programs_[index];
+    if (&p == current) return p;
+    current = &p;
+    glUseProgram(p.id);
+    if (!framed[index]) {
+      framed[index] = true;
+      glUniformMatrix4fv(p.uViewProj, 1, GL_FALSE, viewProj.m);
+      glUniform3f(p.uAmbient, e.ambient.r, e.ambient.g, e.ambient.b);
+      glUniform3f(p.uFogColor, e.fogColor.r, e.fogColor.g, e.fogColor.b);
+      glUniform2f(p.uFog, 0.2f * fogDistance, 1 / (0.8f * fogDistance));
+      glUniform3f(p.uEye, eye.x, eye.y, eye.z);
+      glUniform1i(p.uTex, 0);
+    }
+    return p;
+  };
+  int cull = -1;
+  GLuint boundTexture = 0;
+  auto drawItem = [&](const MeshRenderer& m, uint32_t lightMask) {
+    float pos[kMaxShaderLights * 4], color[kMaxShaderLights * 4], dir[kMaxShaderLights * 4];
+    int n = 0;
+    for (size_t i = 0; i < lamps.size(); ++i) {
+      if (!(lightMask & (1u << i))) continue;
+      std::copy_n(lamps[i].pos, 4, pos + n * 4);
+      std::copy_n(lamps[i].color, 4, color + n * 4);
+      std::copy_n(lamps[i].dir, 4, dir + n * 4);
+      ++n;
+    }
+    const Program& p = use(m.material == "glow" ? kUnlitProgram : n);
+    if (n > 0) {
+      glUniform4fv(p.uLightPos, n, pos);
+      glUniform4fv(p.uLightColor, n, color);
+      glUniform4fv(p.uLightDir, n, dir);
+    }
     const Transform& t = m.transform();
     const Vec3 scale = t.lossyScale();
     const Quat rot = t.rotation();
@@ -244,19 +298,26 @@ SceneStats SceneRenderer::Draw(const Engine& engine, const QualitySettings& qual
     RotationMatrix(rot, r);
     auto inv = [](float v) { return std::fabs(v) > 1e-6f ? 1.0f / v : 0.0f; };
     const Shape shape = ShapeNamed(m.shape);
-    if (shape == Shape::Quad)
-      glDisable(GL_CULL_FACE);
-    else
-      glEnable(GL_CULL_FACE);
-    glUniformMatrix4fv(uModel_, 1, GL_FALSE, model.m);
-    glUniformMatrix3fv(uRot_, 1, GL_FALSE, r);
-    glUniform3f(uInvScale_, inv(extent.x), inv(extent.y), inv(extent.z));
-    glUniform3f(uExtent_, extent.x, extent.y, extent.z);
-    glUniform1f(uTiling_, m.tiling);
-    glUniform1i(uPlanar_, shape == Shape::Box || shape == Shape::Quad);
-    glUniform4f(uColor_, m.color.r, m.color.g, m.color.b, m.color.a);
-    glUniform1i(uUnlit_, m.material == "glow");
-    glBindTexture(GL_TEXTURE_2D, textures_.Material(m.material));
+    const int wantCull = shape == Shape::Quad ? 0 : 1;
+    if (wantCull != cull) {
+      cull = wantCull;
+      if (cull)
+        glEnable(GL_CULL_FACE);
+      else
+        glDisable(GL_CULL_FACE);
+    }
+    glUniformMatrix4fv(p.uModel, 1, GL_FALSE, model.m);
+    glUniformMatrix3fv(p.uRot, 1, GL_FALSE, r);
+    glUniform3f(p.uInvScale, inv(extent.x), inv(extent.y), inv(extent.z));
+    glUniform3f(p.uExtent, extent.x, extent.y, extent.z);
+    glUniform1f(p.uTiling, m.tiling);
+    glUniform1i(p.uPlanar, shape == Shape::Box || shape == Shape::Quad);
+    glUniform4f(p.uColor, m.color.r, m.color.g, m.color.b, m.color.a);
+    const GLuint texture = textures_.Material(m.material);
+    if (texture != boundTexture) {
+      boundTexture = texture;
+      glBindTexture(GL_TEXTURE_2D, texture);
+    }
     glDrawArrays(GL_TRIANGLES, 0, meshes_.Bind(shape));
     ++stats.objects;
   };

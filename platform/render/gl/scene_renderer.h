@@ -32,7 +32,7 @@ class SceneRenderer {
   ~SceneRenderer();
   SceneRenderer(const SceneRenderer&) = delete;
   SceneRenderer& operator=(const SceneRenderer&) = delete;
-  bool ok() const { return program_ != 0; }
+  bool ok() const { return ok_; }
 
   // Draws the view into the bound framebuffer of `widthPx` x `heightPx`,
   // clearing it first (to the camera's background, or black with no camera).
@@ -41,12 +41,20 @@ class SceneRenderer {
                   float aspect);
 
  private:
+  // Programs 0 .. kMaxShaderLights shade with that many lamps; the last one
+  // draws unlit (glowing) materials.
+  static constexpr int kUnlitProgram = kMaxShaderLights + 1;
+  static constexpr int kPrograms = kMaxShaderLights + 2;
+  struct Program {
+    GLuint id = 0;
+    GLint uModel, uViewProj, uRot, uInvScale, uExtent, uTiling, uPlanar, uColor, uTex, uAmbient, uFogColor,
+        uFog, uEye, uLightPos, uLightColor, uLightDir;
+  };
+
   Textures& textures_;
   ShapeMeshes meshes_;
-  GLuint program_ = 0;
-  GLint uModel_, uViewProj_, uRot_, uInvScale_, uExtent_, uTiling_, uPlanar_, uColor_, uTex_, uUnlit_,
-      uAmbient_, uFogColor_, uFogDistance_, uEye_, uLightCount_, uLightPos_, uLightColor_, uLightDir_,
-      uLightMask_;
+  Program programs_[kPrograms];
+  bool ok_ = false;
 };
 
 }  // namespace morva::gl

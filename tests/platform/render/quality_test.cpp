@@ -2,42 +2,106 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+
 #include "platform/core/engine.h"
+#include "platform/device/device.h"
 #include "platform/render/view_components.h"
 
 namespace morva {
 namespace {
 
-TEST(Quality, LevelsTradeSharpnessEdgesViewDistanceAndLamps) {
-  struct Case {
-    int level;
-    float scale;
-    int samples;
-    float fog;
-    int lights;
-    TextureFiltering filtering;
-  };
-  for (Case c : {Case{-4, 0.5f, 0, 0.6f, 1, TextureFiltering::Nearest},
-                 {0, 0.5f, 0, 0.6f, 1, TextureFiltering::Nearest},
-                 {3, 1.0f, 0, 1.0f, 4, TextureFiltering::Trilinear},
-                 {5, 1.0f, 2, 1.3f, 6, TextureFiltering::Trilinear},
-                 {99, 1.0f, 2, 1.3f, 6, TextureFiltering::Trilinear}}) {
-    SCOPED_TRACE(c.level);
-    QualitySettings q = QualityFor(c.level);
-    EXPECT_FLOAT_EQ(q.renderScale, c.scale);
-    EXPECT_EQ(q.msaaSamples, c.samples);
-    EXPECT_FLOAT_EQ(q.fogFactor, c.fog);
-    EXPECT_EQ(q.maxLights, c.lights);
-    EXPECT_EQ(q.filtering, c.filtering);
-    EXPECT_FALSE(q.shadows);
+constexpr int kLowest = 0;
+constexpr int kHighest = Device::kQualityLevels - 1;
+
+// What a level does to a 1280x720 frame on a GL that offers up to 8 samples.
+struct FrameAt {
+  explicit FrameAt(int level)
+      : quality(QualityFor(level)),
+        plan(PlanFrame(quality, 1280, 720, 8)),
+        fog(FogDistanceFor(quality, 20)) {}
+  QualitySettings quality;
+  FramePlan plan;
+  float fog;
+};
+
+TEST(Quality, AHigherLevelNeverMakesAFrameWorse) {
+  for (int level = kLowest + 1; level <= kHighest; ++level) {
+    SCOPED_TRACE(level);
+    const FrameAt lo(level - 1), hi(level);
+    EXPECT_LE(lo.plan.width, hi.plan.width);
+    EXPECT_LE(lo.plan.height, hi.plan.height);
+    EXPECT_LE(lo.plan.samples, hi.plan.samples);
+    EXPECT_LE(lo.fog, hi.fog);
+    EXPECT_LE(lo.quality.maxLights, hi.quality.maxLights);
+    EXPECT_LE(lo.quality.filtering, hi.quality.filtering);
   }
-  // Each level costs at least as much as the one below it.
-  for (int level = 1; level <= 5; ++level) {
-    QualitySettings lo = QualityFor(level - 1), hi = QualityFor(level);
-    EXPECT_LE(lo.renderScale, hi.renderScale) << level;
-    EXPECT_LE(lo.msaaSamples, hi.msaaSamples) << level;
-    EXPECT_LE(lo.fogFactor, hi.fogFactor) << level;
-    EXPECT_LE(lo.maxLights, hi.maxLights) << level;
+}
+
+TEST(Quality, TheLowestAndHighestLevelsDifferInEveryWayTheSettingPromises) {
+  const FrameAt low(kLowest), high(kHighest);
+  // Render scale: the best level draws the window's own pixels, the lowest
+  // fewer, stretched.
+  EXPECT_EQ(high.plan.width, 1280);
+  EXPECT_EQ(high.plan.height, 720);
+  EXPECT_LT(low.plan.width, 1280);
+  EXPECT_LT(low.plan.height, 720);
+  EXPECT_TRUE(low.plan.offscreen);
+  // Multisampling only at the top.
+  EXPECT_EQ(low.plan.samples, 0);
+  EXPECT_GT(high.plan.samples, 0);
+  EXPECT_TRUE(high.plan.offscreen);
+  // The fog lets the player see further.
+  EXPECT_LT(low.fog, high.fog);
+  // More lamps light a surface, and the torch alone is left at the bottom.
+  EXPECT_EQ(low.quality.maxLights, 1);
+  EXPECT_GT(high.quality.maxLights, low.quality.maxLights);
+  // Smoother texture filtering.
+  EXPECT_EQ(low.quality.filtering, TextureFiltering::Nearest);
+  EXPECT_GT(high.quality.filtering, low.quality.filtering);
+  for (int level = kLowest; level <= kHighest; ++level) EXPECT_FALSE(QualityFor(level).shadows) << level;
+}
+
+TEST(Quality, OutOfRangeLevelsClampToTheEnds) {
+  struct Case {
+    int level, same;
+  };
+  for (Case c : {Case{-1, kLowest},
+                 {std::numeric_limits<int>::min(), kLowest},
+                 {kHighest + 1, kHighest},
+                 {std::numeric_limits<int>::max(), kHighest}}) {
+    EXPECT_EQ(QualityFor(c.level), QualityFor(c.same)) << c.level;
+  }
+  EXPECT_NE(QualityFor(kLowest), QualityFor(kLowest + 1));
+  EXPECT_NE(QualityFor(kHighest), QualityFor(kHighest - 1));
+}
+
+TEST(Quality, TheDeviceKeepsItsLevelInRange) {
+  Device device;
+  for (auto [asked, kept] :
+       {std::pair{-3, kLowest}, {2, 2}, {kHighest, kHighest}, {kHighest + 4, kHighest}}) {
+    device.SetQualityLevel(asked);
+    EXPECT_EQ(device.qualityLevel(), kept) << asked;
+  }
+}
+
+TEST(Quality, AFrameGetsNoMoreSamplesThanTheGlOffers) {
+  const QualitySettings high = QualityFor(kHighest);
+  EXPECT_EQ(PlanFrame(high, 1280, 720, 0).samples, 0);
+  EXPECT_EQ(PlanFrame(high, 1280, 720, 1).samples, 1);
+  // Without samples and at full scale the frame is drawn straight into the
+  // window; a tiny window still gets a pixel.
+  EXPECT_FALSE(PlanFrame(QualityFor(3), 1280, 720, 8).offscreen);
+  const FramePlan tiny = PlanFrame(QualityFor(kLowest), 1, 1, 8);
+  EXPECT_EQ(tiny.width, 1);
+  EXPECT_EQ(tiny.height, 1);
+}
+
+TEST(Quality, FogNeverClosesInToNothing) {
+  for (int level = kLowest; level <= kHighest; ++level) {
+    EXPECT_FLOAT_EQ(FogDistanceFor(QualityFor(level), 0), 0.5f) << level;
+    EXPECT_GT(FogDistanceFor(QualityFor(level), 10), 0.5f) << level;
   }
 }
 
