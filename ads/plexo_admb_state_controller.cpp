@@ -1,7 +1,5 @@
 #include "ads/plexo_admb_state_controller.h"
 
-#include <cctype>
-#include <limits>
 #include <optional>
 
 #include "ads/account_verdicts.h"
@@ -24,27 +22,6 @@ struct StateClassWide {
 
 // A failure inside the guarded part of applying the file.
 struct StateFileFailure {};
-
-// A decimal integer with optional blanks around it and one leading sign,
-// in the range of an int ("  +3 " is 3); anything else is nothing.
-std::optional<int> ParseAccountIndex(const std::string& text) {
-  size_t i = 0, end = text.size();
-  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  while (i < end && blank(text[i])) ++i;
-  while (end > i && blank(text[end - 1])) --end;
-  bool negative = false;
-  if (i < end && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i == end) return std::nullopt;
-  long long value = 0;
-  for (; i < end; ++i) {
-    if (text[i] < '0' || text[i] > '9') return std::nullopt;
-    value = value * 10 + (text[i] - '0');
-    if (value > static_cast<long long>(std::numeric_limits<int>::max()) + 1) return std::nullopt;
-  }
-  if (negative) value = -value;
-  if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return std::nullopt;
-  return static_cast<int>(value);
-}
 
 }  // namespace
 
@@ -126,7 +103,7 @@ Routine PlexoAdmbStateController::CheckStateRoutine() {
 }
 
 void PlexoAdmbStateController::ApplyAdsOnState() {
-  const std::optional<int> index = ParseAccountIndex(accountIndexText);
+  const std::optional<int> index = ReadAccountIndex(accountIndexText);
   const std::map<int, bool>* police = engine().ClassWide<AccountVerdicts>().Live();
   if (!index || !police) throw StateFileFailure{};
   auto found = police->find(*index);
