@@ -1,5 +1,7 @@
 // The real HTTP client against a loopback server: what bodies come back, how
 // each way a transfer can fail is reported, and how routines await requests.
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "platform/reflect/builder.h"
@@ -250,6 +252,70 @@ TEST_F(HttpRoutines, ShuttingDownWithTransfersOpenJoinsTheNetworkThread) {
   other.reset();  // the /mib transfer may end while the engine goes
   EXPECT_FALSE(waiting.resumed);
   EXPECT_FALSE(outliving.done());
+}
+
+// ---- TLS ---------------------------------------------------------------------
+
+// A loopback https server with a certificate of its own, made for the test.
+class HttpTls : public ::testing::Test {
+ protected:
+  HttpTls() {
+    char templ[] = "/tmp/morva-net-tls-XXXXXX";
+    dir_ = ::mkdtemp(templ);
+    const std::string command =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1"
+        " -addext subjectAltName=IP:127.0.0.1 -keyout " +
+        dir_ + "/key.pem -out " + dir_ + "/cert.pem >/dev/null 2>&1";
+    made_ = std::system(command.c_str()) == 0;
+    if (!made_) return;
+    server_ = std::make_unique<httplib::SSLServer>((dir_ + "/cert.pem").c_str(), (dir_ + "/key.pem").c_str());
+    server_->Get("/secret", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("s3cret", "text/plain");
+    });
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~HttpTls() override {
+    if (server_) {
+      server_->stop();
+      thread_.join();
+    }
+    std::filesystem::remove_all(dir_);
+  }
+
+  HttpResult FetchWith(CurlHttp::Options options) {
+    Engine engine{Engine::Options{std::make_unique<ManualClock>()}};
+    CurlHttp& http = CurlHttp::Install(engine, std::move(options));
+    HttpRequest request = http.Get("https://127.0.0.1:" + std::to_string(port_) + "/secret");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!request.done() && std::chrono::steady_clock::now() < deadline) {
+      engine.Step(1.0 / 60.0);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_TRUE(request.done()) << "waited 30 s for the https request";
+    return request.done() ? request.result() : HttpResult{};
+  }
+
+  std::string dir_;
+  bool made_ = false;
+  std::unique_ptr<httplib::SSLServer> server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+TEST_F(HttpTls, AnUnknownCertificateIsRefusedAndTheExtraCaFileMakesItTrusted) {
+  if (!made_) GTEST_SKIP() << "openssl could not make a certificate";
+  HttpResult untrusted = FetchWith({});
+  EXPECT_TRUE(untrusted.networkError);
+  EXPECT_NE(untrusted.error.find("certificate"), std::string::npos) << untrusted.error;
+
+  CurlHttp::Options options;
+  options.extraCaFile = dir_ + "/cert.pem";
+  HttpResult trusted = FetchWith(std::move(options));
+  EXPECT_FALSE(trusted.networkError) << trusted.error;
+  EXPECT_EQ(trusted.status, 200);
+  EXPECT_EQ(trusted.body, "s3cret");
 }
 
 }  // namespace
