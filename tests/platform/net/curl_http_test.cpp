@@ -82,31 +82,36 @@ TEST_P(HttpTransport, ReportsEachFailureWithItsFlagsAndText) {
   EXPECT_EQ(journal->Count("http", "done"), 1u);
 }
 
-auto Path(const char* path) {
+auto ServerPath(const char* path) {
   return [path](const LoopbackServer& s, const RawSocket&) { return s.Url(path); };
 }
-auto Link(const char* link) {
+auto FixedLink(const char* link) {
   return [link](const LoopbackServer&, const RawSocket&) { return std::string(link); };
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Net, HttpTransport,
     ::testing::Values(
-        TransportCase{"NotFound", Path("/missing"), 404, false, true, "HTTP 404 Not Found"},
-        TransportCase{"ServerError", Path("/broken"), 500, false, true, "HTTP 500 Internal Server Error"},
+        TransportCase{"NotFound", ServerPath("/missing"), 404, false, true, "HTTP 404 Not Found"},
+        TransportCase{"ServerError", ServerPath("/broken"), 500, false, true,
+                      "HTTP 500 Internal Server Error"},
         TransportCase{"ConnectionRefused",
                       [](const LoopbackServer&, const RawSocket& r) { return r.Url("/text"); }, 0, true,
                       false, "Couldn't connect to server"},
-        TransportCase{"ResetMidBody", Path("/reset"), 0, true, false, "transfer closed with"},
-        TransportCase{"RedirectToALocalFile", Path("/to-file"), 0, true, false, "file"},
-        TransportCase{"RedirectToFtp", Path("/to-ftp"), 0, true, false, "ftp"},
-        TransportCase{"RedirectLoop", Path("/loop/0"), 0, true, false, "Maximum (10) redirects followed"},
-        TransportCase{"EmptyLink", Link(""), 0, true, false, "URL using bad/illegal format or missing URL"},
-        TransportCase{"MalformedLink", Link("http://[::1/x"), 0, true, false, "URL using bad/illegal format"},
-        TransportCase{"LinkWithoutAScheme", Link("example.com/x"), 0, true, false,
+        TransportCase{"ResetMidBody", ServerPath("/reset"), 0, true, false, "transfer closed with"},
+        TransportCase{"RedirectToALocalFile", ServerPath("/to-file"), 0, true, false, "file"},
+        TransportCase{"RedirectToFtp", ServerPath("/to-ftp"), 0, true, false, "ftp"},
+        TransportCase{"RedirectLoop", ServerPath("/loop/0"), 0, true, false,
+                      "Maximum (10) redirects followed"},
+        TransportCase{"EmptyLink", FixedLink(""), 0, true, false,
+                      "URL using bad/illegal format or missing URL"},
+        TransportCase{"MalformedLink", FixedLink("http://[::1/x"), 0, true, false,
                       "URL using bad/illegal format"},
-        TransportCase{"OtherScheme", Link("file:///etc/passwd"), 0, true, false, "Unsupported protocol"},
-        TransportCase{"OfflineDevice", Path("/text"), 0, true, false, "the network is unreachable", true}),
+        TransportCase{"LinkWithoutAScheme", FixedLink("example.com/x"), 0, true, false,
+                      "URL using bad/illegal format"},
+        TransportCase{"OtherScheme", FixedLink("file:///etc/passwd"), 0, true, false, "Unsupported protocol"},
+        TransportCase{"OfflineDevice", ServerPath("/text"), 0, true, false, "the network is unreachable",
+                      true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class HttpOpenRequests : public NetTest {};
