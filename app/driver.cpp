@@ -10,6 +10,7 @@
 #include <thread>
 #include <variant>
 
+#include "platform/net/http.h"
 #include "platform/reflect/builder.h"
 #include "platform/sdk/sim/simulators.h"
 #include "platform/ui/button.h"
@@ -370,6 +371,11 @@ Json Driver::OnSettle(const Json& cmd) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   Json r = Advance(1, 1.0 / 60.0);
   r["pending"] = q.jobsInFlight();
+  // Transfers still open after that frame (a server that never answers keeps one).
+  const Http* http = app_.engine().Service<Http>();
+  const int inFlight = http ? http->inFlight() : 0;
+  r["settled"] = inFlight == 0 && q.jobsInFlight() == 0;
+  r["inFlight"] = inFlight;
   return r;
 }
 

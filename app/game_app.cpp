@@ -12,6 +12,7 @@
 #include "platform/anim/animation_system.h"
 #include "platform/audio/audio_system.h"
 #include "platform/device/deployment_settings.h"
+#include "platform/net/curl_http.h"
 #include "platform/physics/physics_world.h"
 #include "platform/scene/scene_file.h"
 #include "platform/sdk/sim/simulators.h"
@@ -182,6 +183,12 @@ void GameApp::InstallSystems() {
   AnimationSystem::Install(*engine_);
   PhysicsWorld::Install(*engine_);
   Tweener::Install(*engine_);
+  // Requests and their ends go to the SDK journal the driver's `events` reads.
+  CurlHttp::Options http;
+  http.journal = [events = events_, engine = engine_.get()](const std::string& event, Json details) {
+    events->Record(engine->time().realtimeSinceStartup(), "http", event, std::move(details));
+  };
+  CurlHttp::Install(*engine_, std::move(http));
   AudioSystem& audio = AudioSystem::Install(*engine_);
   if (std::filesystem::exists(assets / "audio" / "clips.json"))
     audio.clips().LoadFile(assets / "audio" / "clips.json", log);

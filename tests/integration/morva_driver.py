@@ -13,6 +13,10 @@ commands, and always cleans up:
 `Game(data_dir=None, args=[])`: with no `data_dir` a temporary folder is
 made and removed afterwards; a given folder is kept (so a test can start
 the game again on the same data). `args` are extra command-line arguments.
+Unless `args` names a `--config`, the game gets the shipped deployment
+settings with the remote switch links left empty (`offline_deployment`), so
+no test reaches out to a switchboard by accident; a test of the remote
+chain passes its own `--config`.
 
 The binary is `$MORVA_BINARY` (CTest sets it) or `../../build/morva`
 relative to this file. Every reply is read with a timeout, so a game that
@@ -31,6 +35,7 @@ import subprocess
 import tempfile
 import threading
 
+REMOTE_LINKS = ("mainAccsLink", "adsStateLink", "elementsStateLink")
 REPLY_TIMEOUT = 30.0     # seconds to wait for a reply, beyond the frames it steps
 FRAME_ALLOWANCE = 0.02   # seconds more per stepped frame (headless; sanitizer builds included)
 EXIT_TIMEOUT = 30.0      # seconds to wait for the process to end
@@ -43,6 +48,19 @@ def binary():
         return env
     here = os.path.dirname(os.path.abspath(__file__))
     return os.path.normpath(os.path.join(here, "..", "..", "build", "morva"))
+
+
+def offline_deployment(path, **links):
+    """Writes the shipped deployment settings to `path` with the remote switch
+    links empty, or set as given; returns `path`."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "..", "..", "assets", "config", "deployment.json"), encoding="utf-8") as f:
+        settings = json.load(f)
+    for key in REMOTE_LINKS:
+        settings[key] = links.get(key, "")
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(settings, f)
+    return path
 
 
 def run_once(args, timeout=EXIT_TIMEOUT, stdin_text=""):
@@ -74,6 +92,10 @@ class Game:
         self._own_dir = data_dir is None
         self.data_dir = tempfile.mkdtemp(prefix=data_prefix) if data_dir is None else str(data_dir)
         self.args = list(args)
+        self._config_dir = None
+        if "--config" not in self.args:
+            self._config_dir = tempfile.mkdtemp(prefix="morva-config-")
+            self.args += ["--config", offline_deployment(os.path.join(self._config_dir, "deployment.json"))]
         self.frame_allowance = frame_allowance
         self._stderr_lines = []
         self._lines = queue.Queue()
@@ -296,6 +318,8 @@ class Game:
         self._err_thread.join(timeout=5)
         if self._own_dir:
             shutil.rmtree(self.data_dir, ignore_errors=True)
+        if self._config_dir:
+            shutil.rmtree(self._config_dir, ignore_errors=True)
 
     def __enter__(self):
         return self

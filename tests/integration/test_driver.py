@@ -347,10 +347,15 @@ class LogEventsAndServices(TempDirs, unittest.TestCase):
         self.assertEqual(game.log(end + 100), ([], end))
         self.assertIs(game.cmd({"cmd": "log", "since": -1})["ok"], False)
 
-    def test_events_start_empty(self):
+    def test_events_start_with_the_launchs_remote_checks_only(self):
         game = self.started_game()
-        self.assertEqual(game.events(), ([], 0))
-        self.assertEqual(game.events(5), ([], 0))
+        events, end = game.events()
+        # The account policer and the reward buttons' toggle ask at once (their
+        # links are empty here, so both end as network errors); no SDK speaks.
+        self.assertEqual([(e["sdk"], e["event"], e["url"]) for e in events if e["event"] == "get"],
+                         [("http", "get", ""), ("http", "get", "")])
+        self.assertEqual({e["sdk"] for e in events}, {"http"})
+        self.assertEqual(game.events(end), ([], end))
 
     def test_net_switches_reachability(self):
         game = self.started_game()

@@ -1,0 +1,221 @@
+// The HTTP client: a hundred small files from a loopback nginx, by our client
+// and, beside it in the same run, by `curl --parallel --parallel-max 50` on the
+// same list; and what a frame costs the main thread while a hundred transfers
+// are open.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "platform/net/curl_http.h"
+
+extern char** environ;
+
+namespace morva::bench {
+namespace {
+
+constexpr int kFiles = 100;
+
+// A TCP socket on 127.0.0.1 at a port the kernel picks; listening, it queues
+// connections and never answers them.
+struct LoopbackSocket {
+  int fd = -1;
+  int port = 0;
+  explicit LoopbackSocket(bool listening) {
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    if (listening) ::listen(fd, 512);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    port = ntohs(a.sin_port);
+  }
+  ~LoopbackSocket() { ::close(fd); }
+};
+
+bool Accepts(int port) {
+  LoopbackSocket s(false);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  return ::connect(s.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+}
+
+// nginx serving kFiles small files from a temporary prefix, in the
+// foreground, on a free loopback port; stopped when the program ends.
+class Nginx {
+ public:
+  static Nginx& Get() {
+    static Nginx nginx;
+    return nginx;
+  }
+  bool ok() const { return pid_ > 0; }
+  const std::vector<std::string>& urls() const { return urls_; }
+  const std::filesystem::path& dir() const { return dir_; }
+
+  ~Nginx() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+ private:
+  Nginx() {
+    char templ[] = "/tmp/morva-bench-nginx-XXXXXX";
+    if (!::mkdtemp(templ)) return;
+    dir_ = templ;
+    std::filesystem::create_directories(dir_ / "html");
+    std::filesystem::create_directories(dir_ / "tmp");
+    for (int i = 0; i < kFiles; ++i)
+      std::ofstream(dir_ / "html" / ("file" + std::to_string(i) + ".json"))
+          << "{\"file\": " << i << ", \"text\": \"" << std::string(200, 'a' + i % 26) << "\"}\n";
+    const int port = LoopbackSocket(false).port;  // free a moment ago
+    const std::string d = dir_.string();
+    std::ofstream(dir_ / "nginx.conf")
+        << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
+        << "pid " << d << "/nginx.pid;\nerror_log " << d << "/error.log error;\n"
+        << "events { worker_connections 1024; }\nhttp {\n  access_log off;\n"
+        << "  client_body_temp_path " << d << "/tmp/body;\n"
+        << "  proxy_temp_path " << d << "/tmp/proxy;\n"
+        << "  fastcgi_temp_path " << d << "/tmp/fastcgi;\n"
+        << "  uwsgi_temp_path " << d << "/tmp/uwsgi;\n"
+        << "  scgi_temp_path " << d << "/tmp/scgi;\n"
+        << "  keepalive_requests 100000;\n"
+        << "  server { listen 127.0.0.1:" << port << " backlog=512; root " << d << "/html; }\n}\n";
+    const std::string conf = d + "/nginx.conf", log = d + "/error.log";
+    std::vector<const char*> argv = {"nginx",      "-p", d.c_str(),   "-c",
+                                     conf.c_str(), "-e", log.c_str(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, "nginx", nullptr, nullptr, const_cast<char* const*>(argv.data()), environ) != 0)
+      return;
+    for (int i = 0; i < 500 && !Accepts(port); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!Accepts(port)) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+      return;
+    }
+    pid_ = pid;
+    std::ofstream list(dir_ / "curl-list.txt");
+    for (int i = 0; i < kFiles; ++i) {
+      urls_.push_back("http://127.0.0.1:" + std::to_string(port) + "/file" + std::to_string(i) + ".json");
+      list << "url = \"" << urls_.back() << "\"\noutput = \"/dev/null\"\n";
+    }
+  }
+
+  std::filesystem::path dir_;
+  pid_t pid_ = -1;
+  std::vector<std::string> urls_;
+};
+
+// Our client: a hundred GETs at once, frames stepped until all have ended.
+// The client (and its kept connections) lives across iterations, as in a game.
+void BM_Http100SmallFiles(benchmark::State& state) {
+  Nginx& nginx = Nginx::Get();
+  if (!nginx.ok()) {
+    state.SkipWithError("nginx could not be started");
+    return;
+  }
+  Engine engine(ManualOptions());
+  CurlHttp& http = CurlHttp::Install(engine);
+  std::vector<HttpRequest> requests;
+  requests.reserve(kFiles);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    requests.clear();
+    for (const std::string& url : nginx.urls()) requests.push_back(http.Get(url));
+    while (http.inFlight() > 0) {
+      engine.Step(kFrame);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    for (const HttpRequest& r : requests) {
+      if (r.result().status != 200) state.SkipWithError(("a transfer failed: " + r.result().error).c_str());
+      bytes += r.result().body.size();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kFiles);
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_Http100SmallFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+// The same with a new client each time: its thread starts and every
+// connection is opened afresh, as the curl tool below must do.
+void BM_Http100SmallFilesNewClient(benchmark::State& state) {
+  Nginx& nginx = Nginx::Get();
+  if (!nginx.ok()) {
+    state.SkipWithError("nginx could not be started");
+    return;
+  }
+  for (auto _ : state) {
+    Engine engine(ManualOptions());
+    CurlHttp& http = CurlHttp::Install(engine);
+    std::vector<HttpRequest> requests;
+    for (const std::string& url : nginx.urls()) requests.push_back(http.Get(url));
+    while (http.inFlight() > 0) {
+      engine.Step(kFrame);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    for (const HttpRequest& r : requests)
+      if (r.result().status != 200) state.SkipWithError(("a transfer failed: " + r.result().error).c_str());
+  }
+  state.SetItemsProcessed(state.iterations() * kFiles);
+}
+BENCHMARK(BM_Http100SmallFilesNewClient)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+// The same list by the curl tool, a process per iteration (its start-up is
+// part of the figure): `curl --parallel --parallel-max 50`.
+void BM_Curl100SmallFilesParallel50(benchmark::State& state) {
+  Nginx& nginx = Nginx::Get();
+  if (!nginx.ok()) {
+    state.SkipWithError("nginx could not be started");
+    return;
+  }
+  const std::string command = "curl --silent --fail --parallel --parallel-max 50 --config " +
+                              (nginx.dir() / "curl-list.txt").string() + " >/dev/null 2>&1";
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
+  state.SetItemsProcessed(state.iterations() * kFiles);
+}
+BENCHMARK(BM_Curl100SmallFilesParallel50)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+// The main thread's frame while a hundred transfers wait on a server that
+// never answers: the client adds no per-frame work of its own.
+void BM_FrameWith100TransfersInFlight(benchmark::State& state) {
+  LoopbackSocket silent(true);
+  Engine engine(ManualOptions());
+  CurlHttp& http = CurlHttp::Install(engine);
+  std::vector<HttpRequest> requests;
+  for (int i = 0; i < kFiles; ++i)
+    requests.push_back(
+        http.Get("http://127.0.0.1:" + std::to_string(silent.port) + "/x" + std::to_string(i)));
+  for (int i = 0; i < 30; ++i) {  // let the connections open and the requests go out
+    engine.Step(kFrame);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  for (auto _ : state) engine.Step(kFrame);
+  if (http.inFlight() != kFiles) state.SkipWithError("a transfer ended early");
+  state.counters["inFlight"] = http.inFlight();
+}
+BENCHMARK(BM_FrameWith100TransfersInFlight)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace morva::bench

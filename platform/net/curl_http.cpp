@@ -1,0 +1,399 @@
+#include "platform/net/curl_http.h"
+
+#include <curl/curl.h>
+
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/device/device.h"
+
+namespace morva {
+namespace {
+
+// Reason phrases for status lines that carry none (HTTP/2 sends only the code).
+const char* HttpReasonPhrase(long status) {
+  switch (status) {
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 402:
+      return "Payment Required";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 406:
+      return "Not Acceptable";
+    case 407:
+      return "Proxy Authentication Required";
+    case 408:
+      return "Request Timeout";
+    case 409:
+      return "Conflict";
+    case 410:
+      return "Gone";
+    case 411:
+      return "Length Required";
+    case 412:
+      return "Precondition Failed";
+    case 413:
+      return "Content Too Large";
+    case 414:
+      return "URI Too Long";
+    case 415:
+      return "Unsupported Media Type";
+    case 416:
+      return "Range Not Satisfiable";
+    case 417:
+      return "Expectation Failed";
+    case 418:
+      return "I'm a teapot";
+    case 421:
+      return "Misdirected Request";
+    case 422:
+      return "Unprocessable Content";
+    case 425:
+      return "Too Early";
+    case 426:
+      return "Upgrade Required";
+    case 428:
+      return "Precondition Required";
+    case 429:
+      return "Too Many Requests";
+    case 431:
+      return "Request Header Fields Too Large";
+    case 451:
+      return "Unavailable For Legal Reasons";
+    case 500:
+      return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    case 504:
+      return "Gateway Timeout";
+    case 505:
+      return "HTTP Version Not Supported";
+    case 506:
+      return "Variant Also Negotiates";
+    case 507:
+      return "Insufficient Storage";
+    case 508:
+      return "Loop Detected";
+    case 511:
+      return "Network Authentication Required";
+    default:
+      return "";
+  }
+}
+
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Why `url` cannot be fetched (curl's own words), or empty when it can: it must
+// parse as a link with a host, and its scheme must be http or https.
+std::string HttpLinkProblem(const std::string& url) {
+  if (url.empty()) return curl_easy_strerror(CURLE_URL_MALFORMAT);
+  CURLU* u = curl_url();
+  std::string problem;
+  if (CURLUcode rc = curl_url_set(u, CURLUPART_URL, url.c_str(), 0); rc != CURLUE_OK) {
+    problem = std::string(curl_easy_strerror(CURLE_URL_MALFORMAT)) + " (" + curl_url_strerror(rc) + ")";
+  } else {
+    char* scheme = nullptr;
+    curl_url_get(u, CURLUPART_SCHEME, &scheme, 0);
+    const bool web = scheme && (std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0);
+    curl_free(scheme);
+    if (!web) problem = curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL);
+  }
+  curl_url_cleanup(u);
+  return problem;
+}
+
+// One transfer as the network thread sees it.
+struct NetTransfer {
+  uint64_t id = 0;
+  CURL* easy = nullptr;
+  size_t limit = 0;
+  bool overLimit = false;
+  std::string body;
+  std::string reason;  // of the last status line
+  char errors[CURL_ERROR_SIZE] = {};
+};
+
+size_t HttpWriteBody(char* data, size_t size, size_t count, void* user) {
+  auto& t = *static_cast<NetTransfer*>(user);
+  const size_t n = size * count;
+  if (t.body.size() + n > t.limit) {
+    t.overLimit = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  t.body.append(data, n);
+  return n;
+}
+
+// Keeps the reason phrase of each status line ("HTTP/1.1 404 Not Found");
+// after redirects the last one is the answer's.
+size_t HttpReadHeader(char* data, size_t size, size_t count, void* user) {
+  auto& t = *static_cast<NetTransfer*>(user);
+  const size_t n = size * count;
+  std::string_view line(data, n);
+  if (line.starts_with("HTTP/")) {
+    t.reason.clear();
+    size_t code = line.find(' ');
+    size_t phrase = code == std::string_view::npos ? code : line.find(' ', code + 1);
+    if (phrase != std::string_view::npos) {
+      std::string_view rest = line.substr(phrase + 1);
+      while (!rest.empty() && (rest.back() == '\r' || rest.back() == '\n' || rest.back() == ' '))
+        rest.remove_suffix(1);
+      t.reason = std::string(rest);
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+// What the main thread and the network thread share. The members above the
+// mutex are the main thread's own; those below it are handed over under it.
+struct CurlHttp::Core {
+  struct Live {
+    std::shared_ptr<HttpTransfer> transfer;
+    uint64_t frame;  // the frame the request was made in
+  };
+  struct Start {
+    uint64_t id;
+    std::string url;
+    size_t limit;
+  };
+
+  Engine* engine = nullptr;
+  Options options;
+  uint64_t nextId = 1;
+  std::unordered_map<uint64_t, Live> live;
+
+  std::mutex mutex;
+  std::vector<Start> starts;
+  std::vector<uint64_t> cancels;
+  bool stopping = false;
+  CURLM* multi = nullptr;  // curl_multi_wakeup may be called from any thread
+
+  void Journal(const char* event, Json details) {
+    if (options.journal) options.journal(event, std::move(details));
+  }
+
+  // Hands `result` to request `id` on the main thread, never in the frame the
+  // request was made in (a task found too early goes back to the queue, which
+  // runs it in the next frame).
+  static void PostResult(std::weak_ptr<Core> weak, MainThreadQueue& queue, uint64_t id, HttpResult result) {
+    queue.Post([weak, &queue, id, result = std::move(result)]() mutable {
+      if (auto core = weak.lock()) core->Deliver(weak, queue, id, std::move(result));
+    });
+  }
+
+  void Deliver(const std::weak_ptr<Core>& self, MainThreadQueue& queue, uint64_t id, HttpResult result) {
+    auto it = live.find(id);
+    if (it == live.end()) return;  // cancelled
+    if (engine->time().frameCount() <= it->second.frame) {
+      PostResult(self, queue, id, std::move(result));
+      return;
+    }
+    std::shared_ptr<HttpTransfer> t = std::move(it->second.transfer);
+    live.erase(it);
+    t->result = std::move(result);
+    const HttpResult& r = t->result;
+    Journal("done", {{"url", t->url},
+                     {"status", r.status},
+                     {"networkError", r.networkError},
+                     {"httpError", r.httpError},
+                     {"bytes", r.body.size()}});
+    t->completion.Complete();
+  }
+
+  void Cancel(uint64_t id, bool onNetwork) {
+    live.erase(id);
+    if (!onNetwork) return;
+    {
+      std::lock_guard lock(mutex);
+      cancels.push_back(id);
+    }
+    curl_multi_wakeup(multi);
+  }
+};
+
+CurlHttp& CurlHttp::Install(Engine& engine, Options options) {
+  if (CurlHttp* existing = engine.Service<CurlHttp>()) return *existing;
+  auto client = std::make_shared<CurlHttp>(engine, std::move(options));
+  CurlHttp& ref = *client;
+  engine.Provide<Http>(client);
+  engine.Provide<CurlHttp>(std::move(client));
+  return ref;
+}
+
+CurlHttp::CurlHttp(Engine& engine, Options options) : engine_(engine), core_(std::make_shared<Core>()) {
+  InitCurlOnce();
+  core_->engine = &engine;
+  core_->options = std::move(options);
+  core_->multi = curl_multi_init();
+  thread_ = std::thread([this] { Run(); });
+}
+
+CurlHttp::~CurlHttp() {
+  {
+    std::lock_guard lock(core_->mutex);
+    core_->stopping = true;
+  }
+  curl_multi_wakeup(core_->multi);
+  thread_.join();
+  curl_multi_cleanup(core_->multi);
+  core_->multi = nullptr;
+  core_->live.clear();  // open requests never complete; their results are dropped
+}
+
+int CurlHttp::inFlight() const { return static_cast<int>(core_->live.size()); }
+
+HttpRequest CurlHttp::Fetch(std::string url, size_t bodyLimit) {
+  Core& core = *core_;
+  const uint64_t id = core.nextId++;
+  auto transfer = std::make_shared<HttpTransfer>();
+  transfer->url = url;
+  core.live[id] = {transfer, engine_.time().frameCount()};
+  core.Journal("get", {{"url", url}});
+
+  std::string problem = HttpLinkProblem(url);
+  const Device* device = engine_.Service<Device>();
+  if (problem.empty() && device && !device->reachable())
+    problem = curl_easy_strerror(CURLE_COULDNT_CONNECT) + std::string(" (the network is unreachable)");
+  const bool onNetwork = problem.empty();
+  if (onNetwork) {
+    engine_.mainThread().BeginJob();  // ended by the network thread once it has posted the result
+    {
+      std::lock_guard lock(core.mutex);
+      core.starts.push_back({id, std::move(url), bodyLimit});
+    }
+    curl_multi_wakeup(core.multi);
+  } else {
+    HttpResult failed;
+    failed.networkError = true;
+    failed.error = std::move(problem);
+    Core::PostResult(core_, engine_.mainThread(), id, std::move(failed));
+  }
+
+  std::weak_ptr<Core> weak = core_;
+  return HttpRequest(std::move(transfer), [weak, id, onNetwork](HttpTransfer&) {
+    if (auto c = weak.lock()) c->Cancel(id, onNetwork);
+  });
+}
+
+// The network thread: adds and removes transfers as the main thread asks,
+// drives them all, and posts each result to the main-thread queue.
+void CurlHttp::Run() {
+  Core& core = *core_;
+  MainThreadQueue& queue = engine_.mainThread();
+  const std::weak_ptr<Core> weak = core_;
+  std::unordered_map<uint64_t, std::unique_ptr<NetTransfer>> active;
+  const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
+  const std::string systemCaPath = version && version->capath ? version->capath : "/etc/ssl/certs";
+
+  auto remove = [&](uint64_t id) {
+    auto it = active.find(id);
+    if (it == active.end()) return;
+    curl_multi_remove_handle(core.multi, it->second->easy);
+    curl_easy_cleanup(it->second->easy);
+    active.erase(it);
+    queue.EndJob();
+  };
+  auto add = [&](Core::Start& s) {
+    auto t = std::make_unique<NetTransfer>();
+    t->id = s.id;
+    t->limit = s.limit;
+    CURL* e = t->easy = curl_easy_init();
+    curl_easy_setopt(e, CURLOPT_URL, s.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errors);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(e, CURLOPT_USERAGENT, "Morva");
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, HttpWriteBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, HttpReadHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    if (!core.options.extraCaFile.empty()) {
+      // CAINFO replaces the default bundle; the system store stays trusted
+      // through its hashed directory.
+      curl_easy_setopt(e, CURLOPT_CAINFO, core.options.extraCaFile.c_str());
+      curl_easy_setopt(e, CURLOPT_CAPATH, systemCaPath.c_str());
+    }
+    if (core.options.connectTimeoutSeconds > 0)
+      curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, core.options.connectTimeoutSeconds);
+    curl_multi_add_handle(core.multi, e);
+    active.emplace(s.id, std::move(t));
+  };
+  auto finish = [&](CURL* easy, CURLcode rc) {
+    NetTransfer* t = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &t);
+    HttpResult r;
+    if (rc == CURLE_OK) {
+      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
+      r.body = std::move(t->body);
+      r.httpError = r.status >= 400;
+      if (r.httpError)
+        r.error = "HTTP " + std::to_string(r.status) + " " +
+                  (t->reason.empty() ? std::string(HttpReasonPhrase(r.status)) : t->reason);
+    } else {
+      r.networkError = true;
+      if (t->overLimit)
+        r.error = "the body is over its limit of " + std::to_string(t->limit) + " bytes";
+      else
+        r.error = t->errors[0] ? t->errors : curl_easy_strerror(rc);
+    }
+    const uint64_t id = t->id;
+    Core::PostResult(weak, queue, id, std::move(r));
+    remove(id);
+  };
+
+  std::vector<Core::Start> starts;
+  std::vector<uint64_t> cancels;
+  for (;;) {
+    {
+      std::lock_guard lock(core.mutex);
+      if (core.stopping) break;
+      starts.swap(core.starts);
+      cancels.swap(core.cancels);
+    }
+    for (Core::Start& s : starts) add(s);
+    for (uint64_t id : cancels) remove(id);
+    starts.clear();
+    cancels.clear();
+
+    int running = 0;
+    curl_multi_perform(core.multi, &running);
+    int left = 0;
+    while (CURLMsg* m = curl_multi_info_read(core.multi, &left))
+      if (m->msg == CURLMSG_DONE) finish(m->easy_handle, m->data.result);
+    curl_multi_poll(core.multi, nullptr, 0, 1000, nullptr);
+  }
+
+  // Shutting down: what is still open is dropped, and counted as ended.
+  std::vector<uint64_t> open;
+  for (auto& [id, t] : active) open.push_back(id);
+  for (uint64_t id : open) remove(id);
+  std::lock_guard lock(core.mutex);
+  for (size_t i = 0; i < core.starts.size(); ++i) queue.EndJob();
+  core.starts.clear();
+}
+
+}  // namespace morva

@@ -1,0 +1,88 @@
+#pragma once
+// The real HTTP client: libcurl's multi interface on one network thread.
+//
+//   CurlHttp::Install(engine);                  // the engine's Http service
+//   HttpResult r = co_await engine.Service<Http>()->Get("https://example.com/a.json");
+//
+// Every transfer runs at once on the client's own thread, which sleeps in
+// curl_multi_poll and is woken for new transfers and cancellations; the
+// connections of one host are kept and reused. Results come back through the
+// engine's main-thread queue, so the result is written and the request's
+// Completion is completed on the main thread only, and never in the frame the
+// request was started in: a routine that awaits `Get` always resumes in a later
+// frame. A frame never waits for the network.
+//
+// What a transfer may do: http and https only, at the start and on every
+// redirect (at most 10 are followed; a redirect to file:, ftp: or any other
+// scheme ends as a network error and nothing local is read); TLS is verified
+// against the system store, plus `Options::extraCaFile` when given. The body
+// is counted as it arrives and a body over its limit (1 MiB for `Get`) ends
+// as a network error. An empty or malformed link, or a request made while the
+// `Device` service reports the network unreachable, ends as a network error
+// without touching the network (delivered in the next frame, never inside
+// `Get`). There is no time-out beyond libcurl's connect time-out.
+//
+// Each request is journalled, when `Options::journal` is given, as
+//   "get"   {"url": U}
+//   "done"  {"url": U, "status": S, "networkError": B, "httpError": B, "bytes": N}
+// (the application hands these to its EventJournal under the sdk "http").
+//
+// Shutting down (destroying the client, which the engine does with its
+// services) wakes and joins the network thread; transfers still open are
+// dropped and their requests never complete.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "platform/net/http.h"
+
+namespace morva {
+
+class Engine;
+
+struct CurlHttpOptions {
+  // A PEM file of certificate authorities trusted besides the system's own.
+  std::string extraCaFile;
+  // Seconds to wait for a connection; 0 keeps libcurl's own (300 s).
+  long connectTimeoutSeconds = 0;
+  // Called on the main thread for every request ("get") and its end ("done").
+  std::function<void(const std::string& event, nlohmann::json details)> journal;
+};
+
+class CurlHttp : public Http {
+ public:
+  using Json = nlohmann::json;
+  static constexpr size_t kTextLimit = size_t{1} << 20;  // 1 MiB
+  static constexpr int kMaxRedirects = 10;
+
+  using Options = CurlHttpOptions;
+
+  // Makes the client and provides it as the engine's `Http` and `CurlHttp`
+  // services. Installing twice returns the first.
+  static CurlHttp& Install(Engine& engine, Options options = {});
+
+  CurlHttp(Engine& engine, Options options);
+  ~CurlHttp() override;
+  CurlHttp(const CurlHttp&) = delete;
+  CurlHttp& operator=(const CurlHttp&) = delete;
+
+  // A GET whose body is text, at most kTextLimit bytes.
+  HttpRequest Get(std::string url) override { return Fetch(std::move(url), kTextLimit); }
+  // A GET whose body (any bytes) may hold at most `bodyLimit` bytes.
+  HttpRequest Fetch(std::string url, size_t bodyLimit);
+  int inFlight() const override;
+
+ private:
+  struct Core;
+  void Run();
+
+  Engine& engine_;
+  std::shared_ptr<Core> core_;
+  std::thread thread_;
+};
+
+}  // namespace morva
