@@ -3,19 +3,23 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "tools/switchboard/game_fetch.h"
 #include "tools/switchboard/lint.h"
 #include "tools/switchboard/serve.h"
 #include "tools/switchboard/sources.h"
+#include "tools/switchboard/switch_reading.h"
 
 namespace sb = morva::switchboard;
 
@@ -57,8 +61,10 @@ constexpr const char* kLintHelp =
     "the first account link (or under --base) are read from the folder. With\n"
     "--config, every link of the deployment settings (default\n"
     "assets/config/deployment.json: mainAccsLink, adsStateLink,\n"
-    "elementsStateLink) is fetched the way the game fetches it (HTTP GET, at\n"
-    "most 10 redirects, http and https only).\n"
+    "elementsStateLink) and every account link of the main list is fetched\n"
+    "by the game's own HTTP client, as the game fetches it (HTTP GET, http\n"
+    "and https only, at most 10 redirects, a body of at most 1 MiB, TLS\n"
+    "verified against the system's certificate authorities).\n"
     "\n"
     "Exit status: 0 when the game reads everything as written (warnings\n"
     "allowed), 1 when it will not, 2 on a usage error.\n"
@@ -69,7 +75,7 @@ constexpr const char* kLintHelp =
     "  --elements NAME    the element toggle file in DIR (default elements.txt)\n"
     "  --base URL         account links under URL are files of DIR\n"
     "  --config [FILE]    fetch the deployment settings' links instead of reading DIR\n"
-    "  --timeout SECONDS  give up on a fetch after SECONDS (default 30)\n"
+    "  --timeout SECONDS  give up on the links still open after SECONDS (default 30)\n"
     "  --json             one JSON document instead of text\n";
 
 int UsageError(const std::string& message) {
@@ -167,6 +173,9 @@ int Serve(const std::vector<std::string>& args) {
   return ranClean ? 0 : 1;
 }
 
+// The deployment's links, fetched by the game's own client: the three links
+// at once, then every account link of the main list at once, as the account
+// policer requests them once the list is in.
 sb::Report LintConfig(const std::string& configFile, const sb::FetchOptions& fetch) {
   sb::FileReport deployment{configFile, "deployment", "", {}};
   nlohmann::json document;
@@ -183,25 +192,51 @@ sb::Report LintConfig(const std::string& configFile, const sb::FetchOptions& fet
       document = nlohmann::json::object();
     }
   }
-  auto linkOf = [&](const char* key, sb::Fetched& into) {
+  sb::SwitchboardFiles files;
+  const std::pair<const char*, sb::Fetched*> keys[] = {{"mainAccsLink", &files.mainList},
+                                                       {"adsStateLink", &files.adsState},
+                                                       {"elementsStateLink", &files.elements}};
+  std::vector<std::string> links;
+  std::vector<sb::Fetched*> fetchedInto;
+  for (auto [key, into] : keys) {
     const nlohmann::json* value = document.contains(key) ? &document[key] : nullptr;
     if (!value || !value->is_string() || value->get<std::string>().empty()) {
       deployment.findings.push_back(
           {sb::Severity::Error, "link-missing",
            std::string("\"") + key + "\" is not set: the game has nothing to fetch"});
-      into = sb::Failed(key, "no link");
-      return;
+      *into = sb::Failed(key, "no link");
+      continue;
     }
     std::string link = value->get<std::string>();
     std::vector<sb::Finding> findings = sb::LintLink(link, std::string("\"") + key + "\"");
     deployment.findings.insert(deployment.findings.end(), findings.begin(), findings.end());
-    into = sb::FetchLink(link, fetch);
+    links.push_back(std::move(link));
+    fetchedInto.push_back(into);
+  }
+  sb::GameFetcher fetcher(fetch);
+  std::vector<sb::Fetched> got = fetcher.FetchAll(links);
+  for (size_t i = 0; i < got.size(); ++i) *fetchedInto[i] = std::move(got[i]);
+
+  // The account links the linter will ask for: those it finds usable.
+  std::map<std::string, sb::Fetched> accounts;
+  if (files.mainList.state == sb::Fetched::State::Got) {
+    std::vector<std::string> accountLinks;
+    for (const std::string& link : sb::SplitAtSemicolons(files.mainList.body)) {
+      std::vector<sb::Finding> findings = sb::LintLink(link, "");
+      bool usable = std::none_of(findings.begin(), findings.end(),
+                                 [](const sb::Finding& f) { return f.severity == sb::Severity::Error; });
+      if (usable && !accounts.contains(link)) {
+        accounts.emplace(link, sb::Failed(link, "not fetched"));
+        accountLinks.push_back(link);
+      }
+    }
+    std::vector<sb::Fetched> answers = fetcher.FetchAll(accountLinks);
+    for (size_t i = 0; i < answers.size(); ++i) accounts[accountLinks[i]] = std::move(answers[i]);
+  }
+  files.account = [&](const std::string& link) {
+    auto found = accounts.find(link);
+    return found != accounts.end() ? found->second : fetcher.Fetch(link);
   };
-  sb::SwitchboardFiles files;
-  linkOf("mainAccsLink", files.mainList);
-  linkOf("adsStateLink", files.adsState);
-  linkOf("elementsStateLink", files.elements);
-  files.account = [fetch](const std::string& link) { return sb::FetchLink(link, fetch); };
   if (deployment.reading.empty()) deployment.reading = "links read";
   sb::Report report = sb::LintSwitchboard(files);
   report.files.insert(report.files.begin(), std::move(deployment));
@@ -241,6 +276,7 @@ int Lint(const std::vector<std::string>& args) {
       } catch (const std::exception&) {
         return UsageError("--timeout: not a number");
       }
+      if (fetch.timeoutSeconds < 1) return UsageError("--timeout: at least 1 second");
     } else if (a.starts_with("-")) {
       return UsageError("lint: unknown option " + a);
     } else if (folder.empty()) {
