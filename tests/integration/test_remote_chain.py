@@ -14,17 +14,15 @@ outcome never depends on how fast the machine or the network is.
 Run from this folder: python3 -m unittest -v test_remote_chain
 """
 
-import json
 import os
 import shutil
-import socket
-import subprocess
 import tempfile
 import time
 import unittest
 
 from morva_driver import Game, offline_deployment
-from test_switchboard import SAMPLE, Server, copy_sample, free_port, read_if_there, retarget
+from static_host import Nginx, free_port, nginx_binary
+from test_switchboard import Server, copy_sample, retarget
 
 APP = "ca-app-pub-1234567890123456~1234567890"
 SETTLE = 30.0  # seconds of wall time the driver may wait for transfers per slice
@@ -192,56 +190,12 @@ class Chain(unittest.TestCase):
         self.assertEqual(launch.game.prefs().get("pref_rewards_btns_saved"), 0)
 
 
-NGINX_CONF = """
-worker_processes 1;
-pid {tmp}/nginx.pid;
-error_log {tmp}/error.log;
-events {{ worker_connections 64; }}
-http {{
-  access_log off;
-  client_body_temp_path {tmp}/body;
-  proxy_temp_path {tmp}/proxy;
-  fastcgi_temp_path {tmp}/fastcgi;
-  uwsgi_temp_path {tmp}/uwsgi;
-  scgi_temp_path {tmp}/scgi;
-  types {{ text/plain txt; }}
-  default_type application/octet-stream;
-  keepalive_timeout 30;
-  server {{
-    listen 127.0.0.1:{port};
-    root {root};
-    location / {{ try_files $uri =404; }}
-  }}
-}}
-"""
-
-
-@unittest.skipUnless(shutil.which("nginx") or os.path.exists("/usr/sbin/nginx"),
-                     "nginx is not installed (Debian: nginx-light)")
+@unittest.skipUnless(nginx_binary(), "nginx is not installed (Debian: nginx-light)")
 class StaticHost(unittest.TestCase):
     def test_the_chain_runs_against_nginx_serving_the_sample(self):
-        nginx = shutil.which("nginx") or "/usr/sbin/nginx"
         port = free_port()
-        board = copy_sample(self, port)
-        os.chmod(os.path.dirname(board), 0o755)  # started as root, nginx's workers read as another user
-        tmp = tempfile.mkdtemp(prefix="morva-nginx-")
-        self.addCleanup(shutil.rmtree, tmp, True)
-        conf = os.path.join(tmp, "nginx.conf")
-        with open(conf, "w") as f:
-            f.write(NGINX_CONF.format(tmp=tmp, port=port, root=board))
-        proc = subprocess.Popen([nginx, "-e", os.path.join(tmp, "error.log"), "-p", tmp, "-c", conf,
-                                 "-g", "daemon off;"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(proc.wait, 30)
-        self.addCleanup(proc.terminate)
-        deadline = time.monotonic() + 30
-        while True:
-            try:
-                socket.create_connection(("127.0.0.1", port), timeout=1).close()
-                break
-            except OSError:
-                if proc.poll() is not None or time.monotonic() > deadline:
-                    self.fail("nginx did not start within 30 s: " + read_if_there(os.path.join(tmp, "error.log")))
-                time.sleep(0.05)
+        host = Nginx(copy_sample(self, port), port)
+        self.addCleanup(host.stop)
         launch = Launch(self, port)
         self.assertTrue(launch.play(20, lambda: launch.started("admob")), "the ads did not start: %r" %
                         launch.events())

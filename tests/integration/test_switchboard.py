@@ -20,6 +20,8 @@ import tempfile
 import time
 import unittest
 
+from static_host import Nginx, free_port, nginx_binary
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 SAMPLE = os.path.join(ROOT, "assets", "remote")
@@ -261,70 +263,13 @@ class Lint(unittest.TestCase):
                 shutil.copy(os.path.join(SAMPLE, "main.txt"), os.path.join(board, "main.txt"))
 
 
-def read_if_there(path):
-    try:
-        with open(path) as f:
-            return f.read()
-    except OSError:
-        return ""
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-NGINX_CONF = """
-worker_processes 1;
-pid {tmp}/nginx.pid;
-error_log {tmp}/error.log;
-events {{ worker_connections 64; }}
-http {{
-  access_log off;
-  client_body_temp_path {tmp}/body;
-  proxy_temp_path {tmp}/proxy;
-  fastcgi_temp_path {tmp}/fastcgi;
-  uwsgi_temp_path {tmp}/uwsgi;
-  scgi_temp_path {tmp}/scgi;
-  types {{ text/plain txt; }}
-  default_type application/octet-stream;
-  server {{
-    listen 127.0.0.1:{port};
-    root {root};
-    location / {{ try_files $uri =404; }}
-  }}
-}}
-"""
-
-
-@unittest.skipUnless(shutil.which("nginx") or os.path.exists("/usr/sbin/nginx"),
-                     "nginx is not installed (Debian: nginx-light)")
+@unittest.skipUnless(nginx_binary(), "nginx is not installed (Debian: nginx-light)")
 class StaticHost(unittest.TestCase):
     def test_the_sample_served_by_nginx_reads_clean_through_the_deployment_links(self):
-        nginx = shutil.which("nginx") or "/usr/sbin/nginx"
         port = free_port()
         board = copy_sample(self, port)   # the sample, its account links on nginx's port
-        # Started as root, nginx's workers read as another user.
-        os.chmod(os.path.dirname(board), 0o755)
-        tmp = tempfile.mkdtemp(prefix="morva-nginx-")
-        self.addCleanup(shutil.rmtree, tmp, True)
-        conf = os.path.join(tmp, "nginx.conf")
-        with open(conf, "w") as f:
-            f.write(NGINX_CONF.format(tmp=tmp, port=port, root=board))
-        proc = subprocess.Popen([nginx, "-e", os.path.join(tmp, "error.log"), "-p", tmp, "-c", conf,
-                                 "-g", "daemon off;"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(proc.wait, 30)
-        self.addCleanup(proc.terminate)
-        deadline = time.monotonic() + START_TIMEOUT
-        while True:
-            try:
-                socket.create_connection(("127.0.0.1", port), timeout=1).close()
-                break
-            except OSError:
-                if proc.poll() is not None or time.monotonic() > deadline:
-                    self.fail("nginx did not start: " + read_if_there(os.path.join(tmp, "error.log")))
-                time.sleep(0.05)
+        host = Nginx(board, port)
+        self.addCleanup(host.stop)
         status, report = lint("--config", deployment(self, port))
         self.assertEqual((findings(report), status), (set(), 0), json.dumps(report, indent=1))
         self.assertEqual([f["reading"] for f in report["files"]][-1], "reward buttons shown")
