@@ -101,6 +101,24 @@ TEST_F(Policer, WhatEachBodyMakesOfTheAccounts) {
   }
 }
 
+TEST_F(Policer, FiveHundredAccountsAreAskedTogetherAndFiledByPosition) {
+  auto* p = Make();
+  engine.Step(0.1);
+  std::string list;
+  for (int k = 1; k <= 500; ++k)
+    list += (k > 1 ? ";" : "") + std::string("https://switches.example/a/") + std::to_string(k);
+  http->Answer(kMain, list);
+  engine.Step(0.1);
+  EXPECT_EQ(http->inFlight(), 500);  // every account at once
+  for (int k = 500; k >= 1; --k)
+    http->Answer("https://switches.example/a/" + std::to_string(k), k % 2 ? "true" : "x");
+  Pass(2);
+  ASSERT_EQ(p->finalPolice.size(), 500u);
+  EXPECT_TRUE(p->finalPolice.at(1));
+  EXPECT_FALSE(p->finalPolice.at(500));
+  EXPECT_EQ(Asked(*http, kState), 1u);
+}
+
 TEST_F(Policer, AnUnreadableMainListLogsTheErrorAndAsksNoAccount) {
   Make();
   engine.Step(0.1);
