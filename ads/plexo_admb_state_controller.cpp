@@ -63,12 +63,8 @@ void PlexoAdmbStateController::StartTheWork() {
 }
 
 Routine PlexoAdmbStateController::CheckStateRoutine() {
-  HttpResult r;
-  if (Http* http = engine().Service<Http>()) {
-    r = co_await http->Get(stateLink);
-  } else {
-    r.networkError = true;
-  }
+  HttpResult r = HttpResult::NoClient();
+  if (Http* http = engine().Service<Http>()) r = co_await http->Get(stateLink);
   if (r.networkError || r.httpError) {
     if (auto* ads = Ads()) ads->EmergencyInitAds();
     co_return;

@@ -18,14 +18,6 @@ struct PolicerClassWide {
   std::string mainAccsLink;
 };
 
-// A request that cannot be sent (no HTTP client) ends as a network error.
-HttpResult NoClient() {
-  HttpResult r;
-  r.networkError = true;
-  r.error = "no HTTP client";
-  return r;
-}
-
 }  // namespace
 
 MORVA_DEFINE_COMPONENT(AdmoooPolicer)
@@ -62,7 +54,7 @@ void AdmoooPolicer::Awake() {
 
 Routine AdmoooPolicer::CheckAccsRoutine() {
   // (Not a conditional expression: GCC 12 mishandles co_await inside one.)
-  HttpResult r = NoClient();
+  HttpResult r = HttpResult::NoClient();
   if (Http* http = engine().Service<Http>()) r = co_await http->Get(MainAccsLink());
   if (r.networkError || r.httpError) {
     Log("ERROR: " + r.error);
@@ -81,7 +73,7 @@ Routine AdmoooPolicer::CheckAccsRoutine() {
 }
 
 Routine AdmoooPolicer::CheckEachAccRoutine(int index, std::string liianko) {
-  HttpResult r = NoClient();
+  HttpResult r = HttpResult::NoClient();
   if (Http* http = engine().Service<Http>()) r = co_await http->Get(liianko);
   if (r.networkError || r.httpError) {
     Log("ERROR: " + r.error);

@@ -61,11 +61,8 @@ bool SomeElementsManager::SwitchAll(bool shown) {
 }
 
 Routine SomeElementsManager::CheckStateRoutine() {
-  HttpResult r;
-  if (Http* http = engine().Service<Http>())
-    r = co_await http->Get(stateLink);
-  else
-    r.networkError = true;
+  HttpResult r = HttpResult::NoClient();
+  if (Http* http = engine().Service<Http>()) r = co_await http->Get(stateLink);
   if (r.networkError || r.httpError) {
     SetManagerDiamondsRewardsButtonsState(0);
     co_return;

@@ -39,6 +39,14 @@ struct HttpResult {
   bool networkError = false;
   bool httpError = false;  // status 400 and up
   std::string error;
+
+  // What a request gets when the engine has no HTTP client: a network error.
+  static HttpResult NoClient() {
+    HttpResult r;
+    r.networkError = true;
+    r.error = "no HTTP client";
+    return r;
+  }
 };
 
 // The shared state of one transfer: written by the client on the main thread,
