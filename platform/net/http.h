@@ -30,6 +30,7 @@
 #include <string>
 
 #include "platform/core/routine.h"
+#include "platform/image/image.h"
 
 namespace morva {
 
@@ -49,23 +50,58 @@ struct HttpResult {
   }
 };
 
+// Validators a response gave for a link (ETag, Last-Modified). Sent back on
+// the next request of the same link, they let the server answer 304 Not
+// Modified with no body.
+struct HttpValidators {
+  std::string etag;
+  std::string lastModified;
+  bool empty() const { return etag.empty() && lastModified.empty(); }
+};
+
+// What an image request ends with: the same flags and error text as a text
+// request, the decoded image, and the response's validators. Bytes that do
+// not decode end as a network error with the decoder's text. A 304 answer to
+// a request that sent validators is neither error: `notModified()` is true
+// and the image is empty.
+struct ImageResult {
+  long status = 0;
+  bool networkError = false;
+  bool httpError = false;
+  std::string error;
+  RgbaImage image;
+  HttpValidators validators;
+  size_t bytes = 0;  // body bytes received
+
+  bool notModified() const { return status == 304 && !networkError && !httpError; }
+  static ImageResult NoClient() {
+    ImageResult r;
+    r.networkError = true;
+    r.error = "no HTTP client";
+    return r;
+  }
+};
+
 // The shared state of one transfer: written by the client on the main thread,
 // read by the awaiting routine.
-struct HttpTransfer {
+template <class Result>
+struct BasicTransfer {
   std::string url;
-  HttpResult result;
+  Result result;
   Completion completion;
   bool cancelled = false;  // the request went away; the client drops the transfer
 };
 
-// What `Get` returns; `co_await` it inside a routine for the HttpResult.
-class HttpRequest {
+// What `Get` and `GetImage` return; `co_await` it inside a routine for the result.
+template <class Result>
+class BasicRequest {
  public:
-  HttpRequest() = default;
-  HttpRequest(std::shared_ptr<HttpTransfer> transfer, std::function<void(HttpTransfer&)> cancel)
+  using Transfer = BasicTransfer<Result>;
+  BasicRequest() = default;
+  BasicRequest(std::shared_ptr<Transfer> transfer, std::function<void(Transfer&)> cancel)
       : transfer_(std::move(transfer)), cancel_(std::move(cancel)) {}
-  HttpRequest(HttpRequest&&) noexcept = default;
-  HttpRequest& operator=(HttpRequest&& o) noexcept {
+  BasicRequest(BasicRequest&&) noexcept = default;
+  BasicRequest& operator=(BasicRequest&& o) noexcept {
     if (this != &o) {
       Cancel();
       transfer_ = std::move(o.transfer_);
@@ -73,16 +109,16 @@ class HttpRequest {
     }
     return *this;
   }
-  HttpRequest(const HttpRequest&) = delete;
-  HttpRequest& operator=(const HttpRequest&) = delete;
-  ~HttpRequest() { Cancel(); }
+  BasicRequest(const BasicRequest&) = delete;
+  BasicRequest& operator=(const BasicRequest&) = delete;
+  ~BasicRequest() { Cancel(); }
 
   bool done() const { return transfer_ && transfer_->completion.done(); }
-  const HttpResult& result() const { return transfer_->result; }
+  const Result& result() const { return transfer_->result; }
 
   bool await_ready() const noexcept { return !transfer_ || transfer_->completion.done(); }
   void await_suspend(Routine::Handle h) { Completion::Awaiter{&transfer_->completion}.await_suspend(h); }
-  HttpResult await_resume() const { return transfer_ ? transfer_->result : HttpResult{}; }
+  Result await_resume() const { return transfer_ ? transfer_->result : Result{}; }
 
  private:
   void Cancel() {
@@ -91,15 +127,31 @@ class HttpRequest {
       if (cancel_) cancel_(*transfer_);
     }
   }
-  std::shared_ptr<HttpTransfer> transfer_;
-  std::function<void(HttpTransfer&)> cancel_;
+  std::shared_ptr<Transfer> transfer_;
+  std::function<void(Transfer&)> cancel_;
 };
+
+using HttpTransfer = BasicTransfer<HttpResult>;
+using HttpRequest = BasicRequest<HttpResult>;
+using ImageTransfer = BasicTransfer<ImageResult>;
+using ImageRequest = BasicRequest<ImageResult>;
 
 class Http {
  public:
   virtual ~Http() = default;
   // Starts a GET of `url`; the body is text, at most 1 MiB.
   virtual HttpRequest Get(std::string url) = 0;
+  // Starts a GET of an image (PNG or JPEG, at most ImageLimits::kMaxInputBytes),
+  // decoded off the main thread. `send` validators ask for 304 when unchanged.
+  // A client without images answers every request with NoClient().
+  virtual ImageRequest GetImage(std::string url, HttpValidators send = {}) {
+    (void)url;
+    (void)send;
+    auto t = std::make_shared<ImageTransfer>();
+    t->result = ImageResult::NoClient();
+    t->completion.Complete();
+    return ImageRequest(std::move(t), {});
+  }
   // Transfers started and not yet ended (the driver's `settle` waits for 0).
   virtual int inFlight() const = 0;
 };
