@@ -1,5 +1,6 @@
 #include "engagement/register.h"
 
+#include "engagement/facebook_controller.h"
 #include "engagement/rating_controller_based_on_time.h"
 #include "platform/scene/registry.h"
 
@@ -7,6 +8,7 @@ namespace morva {
 
 void RegisterEngagementComponents(ComponentRegistry& registry) {
   registry.Add<RatingControllerBasedOnTime>();
+  registry.Add<FacebookController>();
 }
 
 }  // namespace morva

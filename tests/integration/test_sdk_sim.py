@@ -45,7 +45,7 @@ class SdkCommand(unittest.TestCase):
                 (("second", "finish"), {"placement": "nowhere", "result": "skipped"},
                  "placement 'nowhere' is not showing"),
                 (("review", "answer"), {"answer": "rate"}, "no rating prompt is showing"),
-                (("bank", "close"), {}, "unknown sdk \"bank\" (admob, second, review or any)"),
+                (("bank", "close"), {}, "unknown sdk \"bank\" (admob, second, review, social or any)"),
             ]
             for (name, action), more, error in cases:
                 with self.subTest(sdk=name, action=action):

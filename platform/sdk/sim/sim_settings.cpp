@@ -184,6 +184,12 @@ SimSettings ParseSimSettings(const nlohmann::json& settings, Log& log) {
   const Json review = top.Section("review");
   Reader r(review, "review.", log);
   r.Whole("maxPrompts", s.review.maxPrompts, 0, 1000000);
+
+  const Json social = top.Section("social");
+  Reader f(social, "social.", log);
+  f.Flag("initializedAtStart", s.social.initializedAtStart);
+  f.Flag("failInit", s.social.failInit);
+  f.Number("initSeconds", s.social.initSeconds, 0, 3600);
   return s;
 }
 

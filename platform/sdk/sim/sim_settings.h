@@ -16,7 +16,9 @@
 //                 "autoReloadAfterShow": true, "defaultPlacement": "video",
 //                 "bannerPlacement": "banner",
 //                 "placements": ["video", "rewardedVideo"] },
-//     "review": { "maxPrompts": 0 }
+//     "review": { "maxPrompts": 0 },
+//     "social": { "initializedAtStart": false, "failInit": false,
+//                 "initSeconds": 0.5 }
 //   }
 //
 // Every key is optional. A value of the wrong type or out of range writes
@@ -70,12 +72,19 @@ struct ReviewSettings {
   int maxPrompts = 0;  // prompts shown per launch at most; 0: no limit
 };
 
+struct SocialSettings {
+  bool initializedAtStart = false;  // the SDK reports initialised before any Init
+  bool failInit = false;            // fault: Init completes, the SDK stays uninitialised
+  double initSeconds = 0.5;         // real seconds from Init to its answer
+};
+
 struct SimSettings {
   uint64_t seed = 1;
   bool threadedEvents = false;
   AdmobSettings admob;
   SecondNetworkSettings second;
   ReviewSettings review;
+  SocialSettings social;
 };
 
 // Reads `settings` (the whole settings file; its "device" object is not

@@ -115,6 +115,16 @@ Json ReviewCommand(Simulators& s, const Json& cmd, const std::string& action) {
   return UnknownAction("review", action, "disable, answer or state");
 }
 
+Json SocialCommand(Simulators& s, const Json& cmd, const std::string& action) {
+  std::string error;
+  if (action == "hideGame") {
+    bool shown;
+    if (!ReadBool(cmd, "shown", shown, error) || !s.social->HideGame(shown, error)) return Fail(error);
+    return Ok();
+  }
+  return UnknownAction("social", action, "hideGame or state");
+}
+
 }  // namespace
 
 Simulators& Install(Engine& engine, const Json& settings, EventJournal& journal, bool driverMode) {
@@ -127,13 +137,19 @@ Simulators& Install(Engine& engine, const Json& settings, EventJournal& journal,
   sims->second = std::make_shared<SecondNetworkSim>(engine, sims->pump, journal, s.second,
                                                     s.seed ^ kSecondStream, driverMode);
   sims->review = std::make_shared<StoreReviewSim>(engine, journal, s.review);
+  sims->social = std::make_shared<SocialSim>(engine, sims->pump, journal, s.social);
+  sims->analytics = std::make_shared<AnalyticsSim>(engine, journal);
 
   engine.Provide<AdmobSdk>(sims->admob);
   engine.Provide<SecondAdNetwork>(sims->second);
   engine.Provide<StoreReview>(sims->review);
+  engine.Provide<SocialSdk>(sims->social);
+  engine.Provide<AnalyticsSdk>(sims->analytics);
   engine.Provide<AdmobSim>(sims->admob);
   engine.Provide<SecondNetworkSim>(sims->second);
   engine.Provide<StoreReviewSim>(sims->review);
+  engine.Provide<SocialSim>(sims->social);
+  engine.Provide<AnalyticsSim>(sims->analytics);
   engine.Provide<EventPump>(sims->pump);
   engine.Provide<Simulators>(sims);
   return *sims;
@@ -144,7 +160,8 @@ Json State(Engine& engine) {
   if (!s) return Json::object();
   return {{"driverMode", s->driverMode},         {"threadedEvents", s->pump->threaded()},
           {"pendingEvents", s->pump->pending()}, {"admob", s->admob->State()},
-          {"second", s->second->State()},        {"review", s->review->State()}};
+          {"second", s->second->State()},        {"review", s->review->State()},
+          {"social", s->social->State()},        {"analytics", s->analytics->State()}};
 }
 
 Json HandleCommand(Engine& engine, const Json& cmd) {
@@ -156,8 +173,9 @@ Json HandleCommand(Engine& engine, const Json& cmd) {
   if (sdk == "admob") return AdmobCommand(*s, action);
   if (sdk == "second") return SecondCommand(*s, cmd, action);
   if (sdk == "review") return ReviewCommand(*s, cmd, action);
+  if (sdk == "social") return SocialCommand(*s, cmd, action);
   if (sdk == "any") return Fail("\"any\" takes the \"state\" action only");
-  return Fail("unknown sdk \"" + sdk + "\" (admob, second, review or any)");
+  return Fail("unknown sdk \"" + sdk + "\" (admob, second, review, social or any)");
 }
 
 }  // namespace morva::sdk::sim

@@ -4,8 +4,9 @@
 //
 // Install provides, as engine services, the simulators under the SDK
 // interfaces the game asks for (sdk::AdmobSdk, sdk::SecondAdNetwork,
-// sdk::StoreReview) and under their own types (AdmobSim, SecondNetworkSim,
-// StoreReviewSim, EventPump, Simulators) for tests, the driver and the
+// sdk::StoreReview, sdk::SocialSdk, sdk::AnalyticsSdk) and under their own
+// types (AdmobSim, SecondNetworkSim, StoreReviewSim, SocialSim,
+// AnalyticsSim, EventPump, Simulators) for tests, the driver and the
 // desktop front end. Each simulator draws from its own random source seeded
 // from the settings' "seed", never from the engine's.
 //
@@ -16,6 +17,7 @@
 //   {"sdk":"second","action":"failNextLoad"}
 //   {"sdk":"review","action":"disable","disabled":B}
 //   {"sdk":"review","action":"answer","answer":"rate"|"later"|"never"}
+//   {"sdk":"social","action":"hideGame","shown":B}
 //   {"sdk":"any","action":"state"}   (any "sdk" value works for "state")
 // The reply is {"ok":true,...} or {"ok":false,"error":"..."}. Events the
 // command causes reach the game in the next frame.
@@ -27,6 +29,7 @@
 #include "platform/sdk/sim/event_pump.h"
 #include "platform/sdk/sim/second_network_sim.h"
 #include "platform/sdk/sim/sim_settings.h"
+#include "platform/sdk/sim/social_sim.h"
 #include "platform/sdk/sim/store_review_sim.h"
 
 namespace morva {
@@ -43,6 +46,8 @@ struct Simulators {
   std::shared_ptr<AdmobSim> admob;
   std::shared_ptr<SecondNetworkSim> second;
   std::shared_ptr<StoreReviewSim> review;
+  std::shared_ptr<SocialSim> social;
+  std::shared_ptr<AnalyticsSim> analytics;
 };
 
 // `settings`: the simulator settings file's content. `journal` must outlive

@@ -29,6 +29,9 @@ TEST(SimSettings, TheShippedFileReadsCleanlyWithTheDefaults) {
   EXPECT_EQ(s.second.bannerPlacement, "banner");
   EXPECT_EQ(s.second.AutoPlacements(), (Lines{"video", "banner", "rewardedVideo"}));
   EXPECT_EQ(s.review.maxPrompts, 0);
+  EXPECT_EQ(s.social.initializedAtStart, d.social.initializedAtStart);
+  EXPECT_EQ(s.social.failInit, d.social.failInit);
+  EXPECT_EQ(s.social.initSeconds, d.social.initSeconds);
 }
 
 TEST(SimSettings, GoodValuesAreTaken) {
@@ -38,7 +41,8 @@ TEST(SimSettings, GoodValuesAreTaken) {
                                 "neverClose": true, "eventDelaySeconds": 3, "failNextLoad": true},
                       "second": {"autoCloseSeconds": 9, "autoReloadAfterShow": false, "defaultPlacement": "inter",
                                  "bannerPlacement": "strip", "placements": ["reward"]},
-                      "review": {"maxPrompts": 3}})"),
+                      "review": {"maxPrompts": 3},
+                      "social": {"initializedAtStart": true, "failInit": true, "initSeconds": 2}})"),
                                                    log);
   EXPECT_EQ(s.seed, 42u);
   EXPECT_TRUE(s.threadedEvents);
@@ -53,6 +57,9 @@ TEST(SimSettings, GoodValuesAreTaken) {
   EXPECT_FALSE(s.second.autoReloadAfterShow);
   EXPECT_EQ(s.second.AutoPlacements(), (Lines{"inter", "strip", "reward"}));
   EXPECT_EQ(s.review.maxPrompts, 3);
+  EXPECT_TRUE(s.social.initializedAtStart);
+  EXPECT_TRUE(s.social.failInit);
+  EXPECT_EQ(s.social.initSeconds, 2);
 }
 
 TEST(SimSettings, BadValuesLogOneLineEachAndKeepTheirDefault) {
@@ -75,6 +82,10 @@ TEST(SimSettings, BadValuesLogOneLineEachAndKeepTheirDefault) {
       {R"({"second": {"placements": ["video", 2]}})", "\"second.placements\""},
       {R"({"second": {"autoCloseSeconds": 1e9}})", "\"second.autoCloseSeconds\""},
       {R"({"review": {"maxPrompts": 1.5}})", "\"review.maxPrompts\""},
+      {R"({"social": []})", "\"social\""},
+      {R"({"social": {"initializedAtStart": 1}})", "\"social.initializedAtStart\""},
+      {R"({"social": {"failInit": "yes"}})", "\"social.failInit\""},
+      {R"({"social": {"initSeconds": -0.5}})", "\"social.initSeconds\""},
   };
   const sim::SimSettings d;
   for (const Case& c : cases) {
@@ -95,6 +106,9 @@ TEST(SimSettings, BadValuesLogOneLineEachAndKeepTheirDefault) {
     EXPECT_EQ(s.second.AutoPlacements(), d.second.AutoPlacements());
     EXPECT_EQ(s.second.autoCloseSeconds, d.second.autoCloseSeconds);
     EXPECT_EQ(s.review.maxPrompts, d.review.maxPrompts);
+    EXPECT_EQ(s.social.initializedAtStart, d.social.initializedAtStart);
+    EXPECT_EQ(s.social.failInit, d.social.failInit);
+    EXPECT_EQ(s.social.initSeconds, d.social.initSeconds);
   }
 }
 
