@@ -1,6 +1,8 @@
 """The simulated SDKs under the JSON driver: the `sdk` command's state and
-refusals, the review prompt's flag across two launches, and settings-file
-values that are wrong.
+refusals, the review prompt's flag across two launches, settings-file
+values that are wrong, and the social and analytics start-up of the real
+game (its one activation event, an SDK initialised already or failing, the
+SDK's screens over the game).
 
 Run from this folder: python3 -m unittest -v test_sdk_sim
 """
@@ -32,7 +34,7 @@ class SdkCommand(unittest.TestCase):
             state = sdk(game, "any", "state")
             self.assertIs(state["ok"], True)
             self.assertIs(state["driverMode"], True)
-            for part in ("admob", "second", "review"):
+            for part in ("admob", "second", "review", "social", "analytics"):
                 self.assertIn(part, state)
             self.assertEqual(state["review"]["promptShowing"], False)
 
@@ -72,6 +74,96 @@ class SdkCommand(unittest.TestCase):
             self.assertEqual(len([l for l in lines if "\"admob.fill\"" in l]), 1, lines)
             state = sdk(game, "any", "state")
             self.assertIs(state["threadedEvents"], True)
+
+
+ACTIVATION = {"name": "fb_mobile_activate_app", "valueToSum": None,
+              "parameters": {"fb_content_id": "App_Activated_Success"}, "initialized": True}
+INIT_FAILED = "Failed to Initialize the Facebook SDK"
+
+
+class SocialStartup(unittest.TestCase):
+    def launch(self, **social):
+        """A game whose simulator settings are the shipped ones with `social`."""
+        folder = tempfile.mkdtemp(prefix="morva-social-test-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        here = os.path.dirname(os.path.abspath(__file__))
+        with open(os.path.join(here, "..", "..", "assets", "config", "sdk-sim.json"), encoding="utf-8") as f:
+            settings = json.load(f)
+        settings["social"].update(social)
+        path = os.path.join(folder, "sim.json")
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(settings, f)
+        game = Game(args=["--sim", path])
+        self.addCleanup(game.close)
+        return game
+
+    @staticmethod
+    def journal(game, name):
+        events, _ = game.events()
+        return [e for e in events if e["sdk"] == name]
+
+    def test_each_start_ends_as_its_path_says(self):
+        cases = [
+            ("first launch", {}, ["initialize", "initComplete", "activateApp", "logAppEvent"], 0),
+            ("already initialised", {"initializedAtStart": True}, ["activateApp"], 0),
+            ("initialisation fails", {"failInit": True}, ["initialize", "initComplete"], 1),
+        ]
+        for what, social, expected, failure_lines in cases:
+            with self.subTest(what):
+                game = self.launch(**social)
+                game.step()
+                game.run(5)
+                social_events = self.journal(game, "social")
+                self.assertEqual([e["event"] for e in social_events], expected)
+                if "logAppEvent" in expected:
+                    event = social_events[-1]
+                    self.assertEqual({k: event[k] for k in ACTIVATION}, ACTIVATION)
+                    self.assertIsNone(social_events[0]["authResponse"])
+                self.assertEqual(len(self.journal(game, "analytics")), 1)
+                lines, _ = game.log()
+                self.assertEqual(len([l for l in lines if INIT_FAILED in l]), failure_lines, lines)
+                game.quit()
+
+    def test_the_sdks_screens_freeze_the_game_and_handing_back_sets_time_scale_one(self):
+        game = self.launch()
+        game.step()
+        game.run(1)
+        steps = [(1, False, 0.0), (0, True, 1.0), (0.5, False, 0.0), (0.5, True, 1.0)]
+        for before, shown, after in steps:
+            with self.subTest(before=before, shown=shown):
+                game.ok({"cmd": "time", "scale": before})
+                self.assertEqual(sdk(game, "social", "hideGame", shown=shown), {"ok": True})
+                self.assertEqual(game.step()["timeScale"], after)
+        self.assertEqual([e["shown"] for e in self.journal(game, "social") if e["event"] == "hideGame"],
+                         [False, True, False, True])
+
+    def test_hide_game_is_refused_without_the_callback_of_a_successful_init(self):
+        cases = [
+            ({"initializedAtStart": True},
+             "the game gave the social SDK no hide-game callback (Init was not called)"),
+            ({"failInit": True}, "the social SDK is not initialised"),
+        ]
+        for social, error in cases:
+            with self.subTest(error):
+                game = self.launch(**social)
+                game.step()
+                game.run(2)
+                self.assertEqual(sdk(game, "social", "hideGame", shown=False), {"ok": False, "error": error})
+                self.assertEqual(game.step()["timeScale"], 1.0)
+                game.quit()
+
+    def test_one_controller_across_scene_loads_and_each_menu_copy_initialises_analytics(self):
+        game = self.launch()
+        game.step()
+        game.run(1)
+        for scene in ("LevelSelection", "MainMenu", "LevelSelection", "MainMenu"):
+            game.load(scene)
+            game.step(3)
+        self.assertEqual(len(self.journal(game, "analytics")), 3)
+        self.assertEqual([e["event"] for e in self.journal(game, "social")],
+                         ["initialize", "initComplete", "activateApp", "logAppEvent"])
+        scene = game.ok({"cmd": "scene"})
+        self.assertIn("SocialStartup", json.dumps(scene))
 
 
 if __name__ == "__main__":
