@@ -458,8 +458,8 @@ PrefStore::PrefStore(std::filesystem::path file, Log& log) : file_(std::move(fil
 
 PrefStore::~PrefStore() {
   if (db_ != nullptr && !Flush()) {
-    log_.Write("prefs: " + std::to_string(pending_.size()) + " changes were not saved to " + file_.string() +
-               " (" + saveError_ + "); keys " + KeyList(UnsavedKeys()));
+    log_.Write("prefs: closed with changes not saved to " + file_.string() + " (" + saveError_ + "); keys " +
+               KeyList(UnsavedKeys()));
   }
   Close();
 }

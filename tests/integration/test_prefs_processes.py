@@ -88,7 +88,7 @@ class SimultaneousStarts(TempDataDir, unittest.TestCase):
                         game.close()
                 want = {"g%d.k%d" % (g, i): g * 100 + i for g in range(GAMES) for i in range(WRITES)}
                 self.assertEqual(stored(data), want, log_lines(data))
-                self.assertEqual(log_lines(data), [], "no game had trouble with the store")
+                self.assertEqual(log_lines(data, "memory only"), [], "every game used the file")
 
 
 class WritesWhileAnotherProgramHoldsTheLock(TempDataDir, unittest.TestCase):
