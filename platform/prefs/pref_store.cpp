@@ -100,7 +100,8 @@ int StepOnce(sqlite3_stmt* stmt) {
 std::string KeyList(const std::vector<std::string>& keys) {
   std::string list;
   for (size_t i = 0; i < keys.size() && i < kKeysPerLogLine; ++i) list += (i == 0 ? "" : ", ") + keys[i];
-  if (keys.size() > kKeysPerLogLine) list += " and " + std::to_string(keys.size() - kKeysPerLogLine) + " more";
+  if (keys.size() > kKeysPerLogLine)
+    list += " and " + std::to_string(keys.size() - kKeysPerLogLine) + " more";
   return list;
 }
 
@@ -305,9 +306,10 @@ class PrefStoreOpener {
     std::filesystem::path copy = AsideName(wal);
     std::error_code ec;
     std::filesystem::copy_file(wal, copy, ec);
-    store_.log_.Write("prefs: " + wal.string() + " is a damaged write-ahead log (" + std::to_string(check.size) +
-                      " bytes, a header SQLite does not accept); the changes in it are discarded" +
-                      (ec ? " and it could not be copied (" + ec.message() + ")" : "; a copy is at " + copy.string()));
+    store_.log_.Write(
+        "prefs: " + wal.string() + " is a damaged write-ahead log (" + std::to_string(check.size) +
+        " bytes, a header SQLite does not accept); the changes in it are discarded" +
+        (ec ? " and it could not be copied (" + ec.message() + ")" : "; a copy is at " + copy.string()));
     return true;
   }
 

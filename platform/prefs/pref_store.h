@@ -126,9 +126,9 @@ class PrefStore {
   struct Change {
     enum class Kind { kSet, kDelete, kDeleteAll };
     Kind kind;
-    std::string key;                 // kSet, kDelete
-    Value value;                     // kSet
-    std::vector<std::string> keys;   // kDeleteAll: the keys it removes from the file
+    std::string key;                // kSet, kDelete
+    Value value;                    // kSet
+    std::vector<std::string> keys;  // kDeleteAll: the keys it removes from the file
   };
 
   PrefStore(std::filesystem::path file, Log& log);

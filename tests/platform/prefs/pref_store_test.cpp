@@ -336,9 +336,9 @@ TEST_F(PrefStoreTest, FailedWritesWaitAndLandWithTheNextWriteOrAtExit) {
   ASSERT_EQ(sink_->Lines().size(), 4u);
   EXPECT_NE(sink_->Lines()[3].find("lost again"), std::string::npos) << sink_->Lines()[3];
   auto reopened = Open();
-  EXPECT_EQ(Pairs(reopened->All()), (std::vector<std::pair<std::string, Value>>{
-                                        {"after", 3}, {"also lost", std::string("x")}, {"lost", 2},
-                                        {"lost again", 4}}));
+  EXPECT_EQ(Pairs(reopened->All()),
+            (std::vector<std::pair<std::string, Value>>{
+                {"after", 3}, {"also lost", std::string("x")}, {"lost", 2}, {"lost again", 4}}));
   EXPECT_EQ(sink_->Lines().size(), 4u);
 }
 

@@ -3,8 +3,8 @@
 // and a bare SQLite connection for looking at (or tampering with) the file
 // behind the store's back.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 
