@@ -271,18 +271,27 @@ class PrefStoreOpener {
       return CannotWrite(db, rc);
     }
     // The write lock: another process creating the store right now is waited
-    // for, and nobody can be writing the WAL while its header is looked at.
-    if ((rc = Execute(db, "BEGIN IMMEDIATE")) != SQLITE_OK) return CannotWrite(db, rc);
-    const bool walDamaged = CheckWal();
-    if (!hasTable) {
-      if ((rc = Execute(db, kCreateTable)) != SQLITE_OK) return CannotWrite(db, rc);
-      // Another process may have made the table since it was looked for, and
-      // written to it.
-      attempt = CheckShape(db, hasTable);
-      if (attempt.outcome == Outcome::kOk) attempt = LoadValues(db);
-      if (attempt.outcome != Outcome::kOk) return attempt;
+    // for, and nobody can be writing the WAL while its header is looked at. A
+    // store that has its table is usable without it, so then the lock is only
+    // tried: a program holding it must not keep the game from its file, and
+    // the WAL is looked at on a later start.
+    if (hasTable) sqlite3_busy_timeout(db, 0);
+    rc = Execute(db, "BEGIN IMMEDIATE");
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    if (rc != SQLITE_OK && !(hasTable && IsBusy(rc))) return CannotWrite(db, rc);
+    bool walDamaged = false;
+    if (rc == SQLITE_OK) {
+      walDamaged = CheckWal();
+      if (!hasTable) {
+        if ((rc = Execute(db, kCreateTable)) != SQLITE_OK) return CannotWrite(db, rc);
+        // Another process may have made the table since it was looked for,
+        // and written to it.
+        attempt = CheckShape(db, hasTable);
+        if (attempt.outcome == Outcome::kOk) attempt = LoadValues(db);
+        if (attempt.outcome != Outcome::kOk) return attempt;
+      }
+      if ((rc = Execute(db, "COMMIT")) != SQLITE_OK) return CannotWrite(db, rc);
     }
-    if ((rc = Execute(db, "COMMIT")) != SQLITE_OK) return CannotWrite(db, rc);
     // SQLite overwrites an ignored WAL only with its next commit; emptying it
     // now keeps the damaged bytes from being reported again.
     if (walDamaged) Execute(db, "PRAGMA wal_checkpoint(TRUNCATE)");

@@ -12,6 +12,7 @@ namespace morva {
 namespace {
 
 using testing::FileSizeLimit;
+using testing::RawDb;
 using testing::TempDir;
 using Value = PrefStore::Value;
 
@@ -110,6 +111,34 @@ TEST(PrefStoreWaiting, ClosingWhileWritesStillFailNamesWhatWasNotSaved) {
   EXPECT_NE(sink->Lines()[1].find("keys kept, lost"), std::string::npos) << sink->Lines()[1];
   EXPECT_EQ(WaitingPairs(PrefStore::Open(dir / "prefs.db", log)->All()),
             (std::vector<std::pair<std::string, Value>>{{"kept", 1}}));
+}
+
+// Another program may hold the lock of a store that exists while the game
+// starts: the store still opens on its file, and what is written meanwhile
+// waits for the lock to go.
+TEST(PrefStoreWaiting, ALockHeldWhileTheStoreOpensLeavesItOnTheFile) {
+  TempDir dir;
+  Log log;
+  auto sink = std::make_shared<MemorySink>();
+  log.AddSink(sink);
+  PrefStore::Open(dir / "prefs.db", log)->SetInt("level", 2);
+  auto holder = std::make_unique<RawDb>(dir / "prefs.db");
+  holder->Exec("BEGIN EXCLUSIVE");
+
+  auto store = PrefStore::Open(dir / "prefs.db", log);
+  EXPECT_TRUE(store->persistent());
+  EXPECT_TRUE(sink->Lines().empty());
+  EXPECT_EQ(store->GetInt("level"), 2);
+  store->SetInt("level", 3);  // waits a second for the lock, then waits in memory
+  EXPECT_EQ(store->UnsavedKeys(), (std::vector<std::string>{"level"}));
+  EXPECT_EQ(sink->Lines().size(), 1u);
+
+  holder->Exec("ROLLBACK");
+  holder.reset();
+  EXPECT_TRUE(store->Flush());
+  EXPECT_EQ(sink->Lines().size(), 2u);
+  store.reset();
+  EXPECT_EQ(PrefStore::Open(dir / "prefs.db", log)->GetInt("level"), 3);
 }
 
 }  // namespace
