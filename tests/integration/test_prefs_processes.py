@@ -165,6 +165,16 @@ class WritesWhileAnotherProgramHoldsTheLock(TempDataDir, unittest.TestCase):
         self.assertIn("lost", lines[1])
         self.assertIn("not saved", lines[1])
 
+    def test_a_game_that_cannot_use_its_folder_lists_every_change_as_unsaved(self):
+        not_a_folder = os.path.join(self.make_dir(), "file")
+        with open(not_a_folder, "w") as f:
+            f.write("x")
+        game = self.game(not_a_folder)
+        game.prefs_set("Level", 4)
+        game.prefs_delete("Gone")
+        self.assertEqual(self.unsaved(game), ["Gone", "Level"])
+        self.assertEqual(game.quit(), 0)
+
 
 if __name__ == "__main__":
     unittest.main()
