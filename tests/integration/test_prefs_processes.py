@@ -91,21 +91,23 @@ class SimultaneousStarts(TempDataDir, unittest.TestCase):
                 self.assertEqual(log_lines(data, "memory only"), [], "every game used the file")
 
 
-class WritesWhileAnotherProgramHoldsTheLock(TempDataDir, unittest.TestCase):
-    def unsaved(self, game):
-        return game.ok({"cmd": "prefs"})["unsaved"]
+def unsaved(game):
+    """The keys the `prefs` reply says are not saved to disk yet."""
+    return game.ok({"cmd": "prefs"})["unsaved"]
 
+
+class WritesWhileAnotherProgramHoldsTheLock(TempDataDir, unittest.TestCase):
     def test_a_write_that_could_not_be_saved_lands_with_the_next_write(self):
         data = self.make_dir()
         game = self.game(data)
         game.prefs_set("before", 1)
-        self.assertEqual(self.unsaved(game), [])
+        self.assertEqual(unsaved(game), [])
 
         holder = self.holder(data)
         game.prefs_set("held", 2)        # waits for the lock, then keeps the value pending
         game.prefs_set("held.text", "x")
         game.prefs_delete("before")
-        self.assertEqual(self.unsaved(game), ["before", "held", "held.text"])
+        self.assertEqual(unsaved(game), ["before", "held", "held.text"])
         self.assertEqual(game.prefs(), {"held": 2, "held.text": "x"})
         lines, _ = game.log()
         self.assertEqual(len([line for line in lines if "prefs:" in line]), 1, lines)
@@ -113,7 +115,7 @@ class WritesWhileAnotherProgramHoldsTheLock(TempDataDir, unittest.TestCase):
         self.assertEqual(stored(data), {"before": 1}, "nothing pending reached the file yet")
 
         game.prefs_set("after", 3)
-        self.assertEqual(self.unsaved(game), [])
+        self.assertEqual(unsaved(game), [])
         self.assertEqual(stored(data), {"held": 2, "held.text": "x", "after": 3})
         lines, _ = game.log()
         about = [line for line in lines if "prefs:" in line]
@@ -156,7 +158,7 @@ class WritesWhileAnotherProgramHoldsTheLock(TempDataDir, unittest.TestCase):
         game.prefs_set("kept", 1)
         holder = self.holder(data)
         game.prefs_set("lost", 2)
-        self.assertEqual(self.unsaved(game), ["lost"])
+        self.assertEqual(unsaved(game), ["lost"])
         self.assertEqual(game.quit(), 0, game.stderr)
         holder.release()
         self.assertEqual(stored(data), {"kept": 1})
@@ -165,6 +167,8 @@ class WritesWhileAnotherProgramHoldsTheLock(TempDataDir, unittest.TestCase):
         self.assertIn("lost", lines[1])
         self.assertIn("not saved", lines[1])
 
+
+class MemoryOnly(TempDataDir, unittest.TestCase):
     def test_a_game_that_cannot_use_its_folder_lists_every_change_as_unsaved(self):
         not_a_folder = os.path.join(self.make_dir(), "file")
         with open(not_a_folder, "w") as f:
@@ -172,7 +176,7 @@ class WritesWhileAnotherProgramHoldsTheLock(TempDataDir, unittest.TestCase):
         game = self.game(not_a_folder)
         game.prefs_set("Level", 4)
         game.prefs_delete("Gone")
-        self.assertEqual(self.unsaved(game), ["Gone", "Level"])
+        self.assertEqual(unsaved(game), ["Gone", "Level"])
         self.assertEqual(game.quit(), 0)
 
 
