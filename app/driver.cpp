@@ -157,7 +157,7 @@ const std::vector<Driver::Command>& Driver::Commands() {
        {{"scale", "0 (frozen) to 100; 1 is normal"}},
        &Driver::OnTime,
        "set the game's time scale, as a dialog does; the reply is state's"},
-      {"prefs", {}, &Driver::OnPrefs, "every stored preference"},
+      {"prefs", {}, &Driver::OnPrefs, "every stored preference, and the keys not saved to disk yet"},
       {"prefs_set",
        {{"key", "the preference's key"},
         {"int", "a 32-bit whole number to store"},
@@ -511,7 +511,9 @@ Json Driver::OnTime(const Json& cmd) {
 Json Driver::OnPrefs(const Json&) {
   Json all = Json::object();
   for (auto& e : app_.prefs().All()) std::visit([&](auto&& v) { all[e.key] = v; }, e.value);
-  return {{"ok", true}, {"prefs", all}};
+  // Keys whose value in memory has not reached the file yet (a write that
+  // waits for a lock another program holds, or a store kept in memory only).
+  return {{"ok", true}, {"prefs", all}, {"unsaved", app_.prefs().UnsavedKeys()}};
 }
 
 Json Driver::OnPrefsSet(const Json& cmd) {

@@ -88,7 +88,10 @@ GameApp::GameApp(AppOptions options, bool manualClock) : options_(std::move(opti
 }
 
 GameApp::~GameApp() {
-  // The world goes first: its hooks may still log or write preferences.
+  // The world goes first: its hooks may still log or write preferences. The
+  // engine's reference is then the store's last, so the store closes (and
+  // saves what waited) before the log it writes to goes.
+  prefs_.reset();
   engine_.reset();
 }
 

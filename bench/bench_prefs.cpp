@@ -1,5 +1,7 @@
 // Cost of the preference store's calls on a real file: a write is one
-// committed WAL transaction, a read is a lookup in the in-memory mirror.
+// committed WAL transaction, a read is a lookup in the in-memory mirror, and
+// opening checks the file, takes the write lock to create the table (or find
+// it made) and loads every value.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -65,5 +67,31 @@ void BM_PrefRead(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PrefRead);
+
+// Opening on an empty folder: the file, WAL mode and the table are made.
+void BM_PrefOpenFresh(benchmark::State& state) {
+  BenchDir dir;
+  morva::Log log;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(dir.file().string() + suffix, ec);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(morva::PrefStore::Open(dir.file(), log));
+  }
+}
+BENCHMARK(BM_PrefOpenFresh);
+
+// Opening a store of `kKeys` values that a game closed.
+void BM_PrefOpenExisting(benchmark::State& state) {
+  BenchDir dir;
+  morva::Log log;
+  {
+    auto store = morva::PrefStore::Open(dir.file(), log);
+    for (const auto& key : Keys()) store->SetString(key, "a value of some length");
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(morva::PrefStore::Open(dir.file(), log));
+}
+BENCHMARK(BM_PrefOpenExisting);
 
 }  // namespace

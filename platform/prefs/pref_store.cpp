@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <utility>
 
 #include "platform/core/log.h"
+#include "platform/prefs/wal_header.h"
 
 namespace morva {
 namespace {
@@ -20,11 +22,21 @@ namespace {
 // backup tool) to let go of the file before it counts as failed.
 constexpr int kBusyTimeoutMs = 1000;
 
+// Opening is tried again for this long when it failed only because another
+// connection had the file locked. Some lock conflicts (two connections both
+// waiting to write) are reported at once instead of being waited for.
+constexpr auto kOpenRetryTime = std::chrono::milliseconds(kBusyTimeoutMs);
+constexpr int kOpenRetryPauseMs = 10;
+
+// Keys named in one log line before the rest is only counted.
+constexpr size_t kKeysPerLogLine = 20;
+
 // `value` has no declared type, so SQLite keeps each value exactly as it was
 // bound: an integer stays an integer and the text "12" stays text. That
-// dynamic type is the kind of the key.
+// dynamic type is the kind of the key. Several games may create the store at
+// once: whoever comes second finds the table made.
 constexpr const char* kCreateTable =
-    "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID";
+    "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, value NOT NULL) WITHOUT ROWID";
 
 // The store's files besides the database itself. A rollback journal is moved
 // with them: left behind, it would be replayed into the fresh database.
@@ -46,7 +58,10 @@ enum class Outcome {
 struct Attempt {
   Outcome outcome = Outcome::kOk;
   std::string reason;
+  bool busy = false;  // failed only because another connection held a lock
 };
+
+bool IsBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
 
 // Errors that mean the bytes on disk are not a database we can trust, as
 // opposed to a database we cannot reach right now. SQLITE_ERROR while reading
@@ -69,8 +84,28 @@ std::string Describe(sqlite3* db, int rc) {
 }
 
 Attempt Failure(sqlite3* db, int rc) {
-  return {IsCorruption(rc) ? Outcome::kCorrupt : Outcome::kUnavailable, Describe(db, rc)};
+  return {IsCorruption(rc) ? Outcome::kCorrupt : Outcome::kUnavailable, Describe(db, rc), IsBusy(rc)};
 }
+
+// Runs a prepared statement that returns no rows and makes it ready to run
+// again; SQLITE_OK when it ran to the end.
+int StepOnce(sqlite3_stmt* stmt) {
+  int rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// "a, b and 3 more", for a log line.
+std::string KeyList(const std::vector<std::string>& keys) {
+  std::string list;
+  for (size_t i = 0; i < keys.size() && i < kKeysPerLogLine; ++i) list += (i == 0 ? "" : ", ") + keys[i];
+  if (keys.size() > kKeysPerLogLine)
+    list += " and " + std::to_string(keys.size() - kKeysPerLogLine) + " more";
+  return list;
+}
+
+Attempt CannotWrite(sqlite3* db, int rc) { return {Outcome::kCannotWrite, Describe(db, rc), IsBusy(rc)}; }
 
 class Statement {
  public:
@@ -141,6 +176,18 @@ std::filesystem::path WithSuffix(const std::filesystem::path& path, std::string_
   return result;
 }
 
+// A free name for a damaged copy of `path`: "<path>.corrupt-<unix seconds>",
+// with "-<n>" after the seconds if that name is taken.
+std::filesystem::path AsideName(const std::filesystem::path& path) {
+  auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  std::string stem = ".corrupt-" + std::to_string(seconds);
+  std::filesystem::path aside = WithSuffix(path, stem);
+  for (int n = 1; Exists(aside) && n < 1000; ++n) aside = WithSuffix(path, stem + "-" + std::to_string(n));
+  return aside;
+}
+
 // Checks what SQLite cannot tell apart from "cannot create": the path is a
 // directory or another non-file, or a file we are not allowed to read.
 Attempt CheckFileItself(const std::filesystem::path& file) {
@@ -199,7 +246,7 @@ class PrefStoreOpener {
     if (rc != SQLITE_OK) {
       // Failing to open an existing file is not corruption: CheckFileItself
       // has ruled out what moving aside could fix.
-      return {Outcome::kUnavailable, Describe(db, rc)};
+      return {Outcome::kUnavailable, Describe(db, rc), IsBusy(rc)};
     }
     // A damaged database must not be checkpointed into when it is closed;
     // this is switched back once the file has passed every check.
@@ -220,10 +267,34 @@ class PrefStoreOpener {
 
     // Any failure from here on is about writing, not about what the file holds.
     if ((rc = Execute(db, "PRAGMA journal_mode=WAL")) != SQLITE_OK ||
-        (rc = Execute(db, "PRAGMA synchronous=NORMAL")) != SQLITE_OK ||
-        (!hasTable && (rc = Execute(db, kCreateTable)) != SQLITE_OK)) {
-      return {Outcome::kCannotWrite, Describe(db, rc)};
+        (rc = Execute(db, "PRAGMA synchronous=NORMAL")) != SQLITE_OK) {
+      return CannotWrite(db, rc);
     }
+    // The write lock: another process creating the store right now is waited
+    // for, and nobody can be writing the WAL while its header is looked at. A
+    // store that has its table is usable without it, so then the lock is only
+    // tried: a program holding it must not keep the game from its file, and
+    // the WAL is looked at on a later start.
+    if (hasTable) sqlite3_busy_timeout(db, 0);
+    rc = Execute(db, "BEGIN IMMEDIATE");
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    if (rc != SQLITE_OK && !(hasTable && IsBusy(rc))) return CannotWrite(db, rc);
+    bool walDamaged = false;
+    if (rc == SQLITE_OK) {
+      walDamaged = CheckWal();
+      if (!hasTable) {
+        if ((rc = Execute(db, kCreateTable)) != SQLITE_OK) return CannotWrite(db, rc);
+        // Another process may have made the table since it was looked for,
+        // and written to it.
+        attempt = CheckShape(db, hasTable);
+        if (attempt.outcome == Outcome::kOk) attempt = LoadValues(db);
+        if (attempt.outcome != Outcome::kOk) return attempt;
+      }
+      if ((rc = Execute(db, "COMMIT")) != SQLITE_OK) return CannotWrite(db, rc);
+    }
+    // SQLite overwrites an ignored WAL only with its next commit; emptying it
+    // now keeps the damaged bytes from being reported again.
+    if (walDamaged) Execute(db, "PRAGMA wal_checkpoint(TRUNCATE)");
     attempt = Prepare(db);
     if (attempt.outcome != Outcome::kOk) return {Outcome::kCannotWrite, attempt.reason};
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, static_cast<int*>(nullptr));
@@ -231,6 +302,26 @@ class PrefStoreOpener {
   }
 
  private:
+  // Called with the write lock held. A WAL whose header SQLite rejects was
+  // ignored when the values were read, and its changes are lost; the bytes
+  // are copied aside and the loss is logged, once per store. Returns true if
+  // the WAL is damaged.
+  bool CheckWal() {
+    const std::filesystem::path wal = WithSuffix(store_.file_, "-wal");
+    WalCheck check = CheckWalFile(wal);
+    if (check.state != WalState::kDamaged) return false;
+    if (store_.walChecked_) return true;
+    store_.walChecked_ = true;
+    std::filesystem::path copy = AsideName(wal);
+    std::error_code ec;
+    std::filesystem::copy_file(wal, copy, ec);
+    store_.log_.Write(
+        "prefs: " + wal.string() + " is a damaged write-ahead log (" + std::to_string(check.size) +
+        " bytes, a header SQLite does not accept); the changes in it are discarded" +
+        (ec ? " and it could not be copied (" + ec.message() + ")" : "; a copy is at " + copy.string()));
+    return true;
+  }
+
   static Attempt QuickCheck(sqlite3* db) {
     Statement check(db, "PRAGMA quick_check");
     std::string first;
@@ -319,6 +410,9 @@ class PrefStoreOpener {
         {"INSERT OR REPLACE INTO prefs(key, value) VALUES(?1, ?2)", &store_.setStmt_},
         {"DELETE FROM prefs WHERE key = ?1", &store_.deleteStmt_},
         {"DELETE FROM prefs", &store_.deleteAllStmt_},
+        {"BEGIN IMMEDIATE", &store_.beginStmt_},
+        {"COMMIT", &store_.commitStmt_},
+        {"ROLLBACK", &store_.rollbackStmt_},
     };
     for (const auto& s : statements) {
       int rc = sqlite3_prepare_v3(db, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
@@ -347,14 +441,7 @@ bool LoadReadOnly(PrefStore& store) {
 // Renames the damaged file and its companions out of the way. Returns the new
 // name of the database file, or an empty path with `error` set.
 std::filesystem::path MoveAside(const std::filesystem::path& file, std::string& error) {
-  auto seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-          .count();
-  std::string stem = ".corrupt-" + std::to_string(seconds);
-  std::filesystem::path aside = WithSuffix(file, stem);
-  for (int n = 1; Exists(aside) && n < 1000; ++n) {
-    aside = WithSuffix(file, stem + "-" + std::to_string(n));
-  }
+  std::filesystem::path aside = AsideName(file);
   std::error_code ec;
   std::filesystem::rename(file, aside, ec);
   if (ec) {
@@ -380,10 +467,17 @@ std::filesystem::path MoveAside(const std::filesystem::path& file, std::string& 
 
 PrefStore::PrefStore(std::filesystem::path file, Log& log) : file_(std::move(file)), log_(log) {}
 
-PrefStore::~PrefStore() { Close(); }
+PrefStore::~PrefStore() {
+  if (db_ != nullptr && !Flush()) {
+    log_.Write("prefs: closed with changes not saved to " + file_.string() + " (" + saveError_ + "); keys " +
+               KeyList(UnsavedKeys()));
+  }
+  Close();
+}
 
 void PrefStore::Close() {
-  for (sqlite3_stmt** stmt : {&setStmt_, &deleteStmt_, &deleteAllStmt_}) {
+  for (sqlite3_stmt** stmt :
+       {&setStmt_, &deleteStmt_, &deleteAllStmt_, &beginStmt_, &commitStmt_, &rollbackStmt_}) {
     sqlite3_finalize(*stmt);
     *stmt = nullptr;
   }
@@ -417,7 +511,16 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::filesystem::path& file, Lo
       return store;
     }
 
-    Attempt first = PrefStoreOpener(*store).Run();
+    // A lock held by another process that is opening or writing the same
+    // file is waited out; the busy handler does not cover every conflict.
+    Attempt first;
+    const auto retryUntil = std::chrono::steady_clock::now() + kOpenRetryTime;
+    for (;;) {
+      first = PrefStoreOpener(*store).Run();
+      if (!first.busy || std::chrono::steady_clock::now() >= retryUntil) break;
+      PrefStoreOpener::Reset(*store);
+      sqlite3_sleep(kOpenRetryPauseMs);
+    }
     switch (first.outcome) {
       case Outcome::kOk:
         return store;
@@ -458,18 +561,96 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::filesystem::path& file, Lo
   return store;
 }
 
-void PrefStore::Write(sqlite3_stmt* stmt) {
-  int rc = sqlite3_step(stmt);
-  sqlite3_reset(stmt);
-  sqlite3_clear_bindings(stmt);
-  if (rc == SQLITE_DONE) {
-    writeFailing_ = false;
-    return;
+int PrefStore::Apply(const Change& change) {
+  sqlite3_stmt* stmt = deleteAllStmt_;
+  switch (change.kind) {
+    case Change::Kind::kSet:
+      stmt = setStmt_;
+      BindText(stmt, 1, change.key);
+      if (const int* i = std::get_if<int>(&change.value)) {
+        sqlite3_bind_int(stmt, 2, *i);
+      } else {
+        BindText(stmt, 2, std::get<std::string>(change.value));
+      }
+      break;
+    case Change::Kind::kDelete:
+      stmt = deleteStmt_;
+      BindText(stmt, 1, change.key);
+      break;
+    case Change::Kind::kDeleteAll:
+      break;
   }
-  if (writeFailing_) return;
-  writeFailing_ = true;
-  log_.Write("prefs: saving to " + file_.string() + " failed (" + Describe(db_, rc) +
-             "); changes are kept in memory for this run only");
+  return StepOnce(stmt);
+}
+
+void PrefStore::Save(Change change) {
+  // A change makes every waiting change to the same key pointless; a
+  // DeleteAll makes all of them pointless, but the file still holds their
+  // keys until it lands.
+  if (change.kind == Change::Kind::kDeleteAll) {
+    for (Change& waiting : pending_) {
+      if (waiting.kind == Change::Kind::kDeleteAll) {
+        change.keys.insert(change.keys.end(), waiting.keys.begin(), waiting.keys.end());
+      } else {
+        change.keys.push_back(std::move(waiting.key));
+      }
+    }
+    std::sort(change.keys.begin(), change.keys.end());
+    change.keys.erase(std::unique(change.keys.begin(), change.keys.end()), change.keys.end());
+    pending_.clear();
+  } else {
+    std::erase_if(pending_, [&](const Change& waiting) {
+      return waiting.kind != Change::Kind::kDeleteAll && waiting.key == change.key;
+    });
+  }
+  const std::vector<std::string> waiting = writeFailing_ ? UnsavedKeys() : std::vector<std::string>();
+  pending_.push_back(std::move(change));
+  if (db_ != nullptr) Commit(waiting);
+}
+
+bool PrefStore::Flush() {
+  if (pending_.empty()) return true;
+  if (db_ == nullptr) return false;
+  return Commit(UnsavedKeys());
+}
+
+bool PrefStore::Commit(const std::vector<std::string>& waitingKeys) {
+  // Several changes go in one transaction, so they land together and in order.
+  const bool batch = pending_.size() > 1;
+  int rc = batch ? StepOnce(beginStmt_) : SQLITE_OK;
+  for (size_t i = 0; rc == SQLITE_OK && i < pending_.size(); ++i) rc = Apply(pending_[i]);
+  if (rc == SQLITE_OK && batch) rc = StepOnce(commitStmt_);
+  if (rc != SQLITE_OK) {
+    saveError_ = Describe(db_, rc);
+    if (sqlite3_get_autocommit(db_) == 0) StepOnce(rollbackStmt_);
+    if (!writeFailing_) {
+      writeFailing_ = true;
+      log_.Write("prefs: saving to " + file_.string() + " failed (" + saveError_ +
+                 "); the change is kept in memory and saved with the next write or at exit");
+    }
+    return false;
+  }
+  pending_.clear();
+  if (writeFailing_) {
+    writeFailing_ = false;
+    log_.Write("prefs: saved to " + file_.string() + " the changes that were waiting; keys " +
+               KeyList(waitingKeys));
+  }
+  return true;
+}
+
+std::vector<std::string> PrefStore::UnsavedKeys() const {
+  std::vector<std::string> keys;
+  for (const Change& change : pending_) {
+    if (change.kind == Change::Kind::kDeleteAll) {
+      keys.insert(keys.end(), change.keys.begin(), change.keys.end());
+    } else {
+      keys.push_back(change.key);
+    }
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return keys;
 }
 
 int PrefStore::GetInt(std::string_view key, int defaultValue) const {
@@ -496,10 +677,7 @@ void PrefStore::SetInt(std::string_view key, int value) {
   } else {
     values_.emplace(std::string(key), value);
   }
-  if (db_ == nullptr) return;
-  BindText(setStmt_, 1, key);
-  sqlite3_bind_int(setStmt_, 2, value);
-  Write(setStmt_);
+  Save({Change::Kind::kSet, std::string(key), value, {}});
 }
 
 void PrefStore::SetString(std::string_view key, std::string_view value) {
@@ -509,26 +687,22 @@ void PrefStore::SetString(std::string_view key, std::string_view value) {
   } else {
     values_.emplace(std::string(key), std::string(value));
   }
-  if (db_ == nullptr) return;
-  BindText(setStmt_, 1, key);
-  BindText(setStmt_, 2, value);
-  Write(setStmt_);
+  Save({Change::Kind::kSet, std::string(key), std::string(value), {}});
 }
 
 void PrefStore::DeleteKey(std::string_view key) {
   auto it = values_.find(key);
   if (it != values_.end()) values_.erase(it);
-  // The row is deleted even when memory has no such key: an earlier delete may
-  // have failed to reach the file.
-  if (db_ == nullptr) return;
-  BindText(deleteStmt_, 1, key);
-  Write(deleteStmt_);
+  // The row is deleted even when memory has no such key: the file may hold
+  // it from a change this store never saw.
+  Save({Change::Kind::kDelete, std::string(key), 0, {}});
 }
 
 void PrefStore::DeleteAll() {
+  Change change{Change::Kind::kDeleteAll, {}, 0, {}};
+  for (auto& [key, value] : values_) change.keys.push_back(key);
   values_.clear();
-  if (db_ == nullptr) return;
-  Write(deleteAllStmt_);
+  Save(std::move(change));
 }
 
 std::vector<PrefStore::Entry> PrefStore::All() const {

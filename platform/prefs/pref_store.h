@@ -6,7 +6,11 @@
 // Every value is mirrored in memory when the store opens, so reads never touch
 // the disk. Each write is committed to the file (WAL journal) before the call
 // returns, so a value that was set survives the process being killed at any
-// moment afterwards. The store is used from the main thread only.
+// moment afterwards. A write that cannot be committed (another program holds
+// the file's lock, the disk is full) is not dropped: it waits and is committed
+// with the next write, or when the store closes, in the order it was made.
+// Several processes may open the same file at once, also a file that does
+// not exist yet. The store is used from the main thread only.
 //
 // The store never throws and never stops the game: a damaged file is moved
 // aside and replaced, and if no file can be used at all the store keeps its
@@ -44,6 +48,15 @@ class PrefStore {
   // seconds if that name is taken) and a fresh, empty store is created in its
   // place; this writes exactly one log line.
   //
+  // A "-wal" file whose header SQLite does not accept (garbage bytes, a torn
+  // header) is ignored by SQLite and overwritten by the next write, with every
+  // change it held. The store copies it to "<file>-wal.corrupt-<unix seconds>"
+  // first and logs one line; the store itself is used as usual.
+  //
+  // Opening waits for another process that is creating or writing the same
+  // file at that moment (up to about a second for each step), so games started
+  // together on an empty folder all end up using the one file.
+  //
   // If no file can be used (the directory cannot be created or written, the
   // file is read-only, another process keeps it locked, or the damaged file
   // cannot be moved aside) the store works in memory only: reads and writes
@@ -70,9 +83,12 @@ class PrefStore {
   // kind). Keys and values are stored byte for byte; any text is allowed.
   // The value is committed to the file when the call returns. If the write
   // fails (disk full, file gone read-only, locked by another process for longer
-  // than a second) the new value is still served from memory for the rest of
-  // this run but is not saved; the first failure after a good write logs one
-  // line, further failures in a row log nothing.
+  // than a second) the new value is served from memory and the change waits:
+  // it is committed together with the next write, or when the store closes,
+  // after every change made before it. The first failure after a good write
+  // logs one line, further failures in a row log nothing; the write that
+  // finally commits the waiting changes logs one line naming their keys, and a
+  // store that closes with changes still waiting logs one line naming those.
   void SetInt(std::string_view key, int value);
   void SetString(std::string_view key, std::string_view value);
 
@@ -89,6 +105,16 @@ class PrefStore {
   // first).
   std::vector<Entry> All() const;
 
+  // The keys whose value in memory is not in the file yet: the keys of
+  // changes that are waiting (see SetInt), a key deleted by a waiting
+  // DeleteAll included, sorted and without repeats. In a store that works in
+  // memory only, every key set or deleted since it opened.
+  std::vector<std::string> UnsavedKeys() const;
+
+  // Commits the waiting changes now; true when none are left. The destructor
+  // does this too.
+  bool Flush();
+
   // The path the store was opened with (even when it works in memory only).
   const std::filesystem::path& file() const { return file_; }
 
@@ -96,9 +122,22 @@ class PrefStore {
   bool persistent() const { return db_ != nullptr; }
 
  private:
+  // One change to the file, kept until it is committed.
+  struct Change {
+    enum class Kind { kSet, kDelete, kDeleteAll };
+    Kind kind;
+    std::string key;                // kSet, kDelete
+    Value value;                    // kSet
+    std::vector<std::string> keys;  // kDeleteAll: the keys it removes from the file
+  };
+
   PrefStore(std::filesystem::path file, Log& log);
 
-  void Write(sqlite3_stmt* stmt);
+  void Save(Change change);
+  // Commits every waiting change; `waitingKeys` are the keys named in the
+  // log line if earlier writes had failed.
+  bool Commit(const std::vector<std::string>& waitingKeys);
+  int Apply(const Change& change);
   void Close();
 
   std::filesystem::path file_;
@@ -108,7 +147,15 @@ class PrefStore {
   sqlite3_stmt* setStmt_ = nullptr;
   sqlite3_stmt* deleteStmt_ = nullptr;
   sqlite3_stmt* deleteAllStmt_ = nullptr;
+  sqlite3_stmt* beginStmt_ = nullptr;
+  sqlite3_stmt* commitStmt_ = nullptr;
+  sqlite3_stmt* rollbackStmt_ = nullptr;
+  // Changes not yet committed, oldest first. A change to a key replaces any
+  // waiting change to that key, so this holds at most one change a key.
+  std::vector<Change> pending_;
   bool writeFailing_ = false;
+  bool walChecked_ = false;  // a damaged WAL was reported
+  std::string saveError_;    // why the last commit failed
 
   friend class PrefStoreOpener;
 };

@@ -19,6 +19,7 @@
 namespace morva {
 namespace {
 
+using testing::FileSizeLimit;
 using testing::RawDb;
 using testing::TempDir;
 using Value = PrefStore::Value;
@@ -265,6 +266,8 @@ TEST_F(PrefStoreTest, FallsBackToMemoryWhenNoFileCanBeUsed) {
     store->SetInt("k", 4);
     store->SetString("s", "kept");
     store->DeleteKey("nothing");
+    // Nothing of this run reaches a file.
+    EXPECT_EQ(store->UnsavedKeys(), (std::vector<std::string>{"k", "nothing", "s"}));
     EXPECT_EQ(store->GetInt("k"), 4);
     EXPECT_EQ(store->GetString("s"), "kept");
     EXPECT_EQ(store->All().size(), 2u);
@@ -300,29 +303,9 @@ TEST_F(PrefStoreTest, WaitsForAnotherConnectionHoldingTheFileBriefly) {
   EXPECT_TRUE(sink_->Lines().empty());
 }
 
-// Caps the size of any file this process writes, which makes writes fail the
-// way a full disk does. SIGXFSZ is ignored so the write returns an error
-// instead of killing the process.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit saved_{};
-  sighandler_t oldHandler_;
-};
-
-TEST_F(PrefStoreTest, FailedWritesKeepTheValueInMemoryAndLogOnceUntilAWriteSucceeds) {
+// A change that cannot be committed is not lost: it waits, and the next write
+// that can be committed takes it along, in order; so does closing the store.
+TEST_F(PrefStoreTest, FailedWritesWaitAndLandWithTheNextWriteOrAtExit) {
   auto store = Open();
   store->SetInt("before", 1);
   {
@@ -336,21 +319,27 @@ TEST_F(PrefStoreTest, FailedWritesKeepTheValueInMemoryAndLogOnceUntilAWriteSucce
   EXPECT_EQ(store->GetInt("lost"), 2);
   EXPECT_EQ(store->GetString("also lost"), "x");
   EXPECT_FALSE(store->HasKey("before"));
+  EXPECT_EQ(store->UnsavedKeys(), (std::vector<std::string>{"also lost", "before", "lost"}));
 
   store->SetInt("after", 3);  // the disk has room again
-  EXPECT_EQ(sink_->Lines().size(), 1u);
+  ASSERT_EQ(sink_->Lines().size(), 2u);
+  EXPECT_NE(sink_->Lines()[1].find("saved"), std::string::npos) << sink_->Lines()[1];
+  EXPECT_NE(sink_->Lines()[1].find("also lost, before, lost"), std::string::npos) << sink_->Lines()[1];
+  EXPECT_TRUE(store->UnsavedKeys().empty());
   {
     FileSizeLimit full(1);
     store->SetInt("lost again", 4);
   }
-  EXPECT_EQ(sink_->Lines().size(), 2u);
+  EXPECT_EQ(sink_->Lines().size(), 3u);
 
-  store.reset();
+  store.reset();  // room again: closing saves what waited
+  ASSERT_EQ(sink_->Lines().size(), 4u);
+  EXPECT_NE(sink_->Lines()[3].find("lost again"), std::string::npos) << sink_->Lines()[3];
   auto reopened = Open();
-  EXPECT_EQ(reopened->GetInt("after"), 3);
-  EXPECT_EQ(reopened->GetInt("before"), 1);
-  EXPECT_FALSE(reopened->HasKey("lost"));
-  EXPECT_EQ(sink_->Lines().size(), 2u);
+  EXPECT_EQ(Pairs(reopened->All()),
+            (std::vector<std::pair<std::string, Value>>{
+                {"after", 3}, {"also lost", std::string("x")}, {"lost", 2}, {"lost again", 4}}));
+  EXPECT_EQ(sink_->Lines().size(), 4u);
 }
 
 // --- Damaged files ---------------------------------------------------------
