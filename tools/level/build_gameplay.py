@@ -406,8 +406,8 @@ def morva_eyes():
     lowest render scale: what a player sees of her in the dark."""
     glow = [1, 0.25, 0.12, 1]
     return obj("Eyes", position=(0, 2.1, 0.2), children=[
-        obj("EyeL", position=(-0.075, 0, 0.025), components=[mesh((0.08, 0.05, 0.02), glow, "glow")]),
-        obj("EyeR", position=(0.075, 0, 0.025), components=[mesh((0.08, 0.05, 0.02), glow, "glow")])])
+        obj("EyeL", position=(-0.08, 0, 0.025), components=[mesh((0.1, 0.06, 0.02), glow, "glow")]),
+        obj("EyeR", position=(0.08, 0, 0.025), components=[mesh((0.1, 0.06, 0.02), glow, "glow")])])
 
 
 def morva_figure(waypoint_paths):
@@ -523,7 +523,10 @@ def intro_camera_clip(keys):
 def camera(depth=1, torch=False):
     comps = [comp("Camera", depth=depth, fieldOfView=60)]
     if torch:
-        comps.append(comp("Light", kind="spot", color=[1.0, 0.95, 0.85, 1], intensity=2.2, range=13,
+        # The torch reaches past the 8 m at which a door, the exit or Morva
+        # must show, so she stands dark against the lit floor and wall
+        # behind her.
+        comps.append(comp("Light", kind="spot", color=[1.0, 0.95, 0.85, 1], intensity=1.5, range=20,
                           spotAngle=55))
     return comps
 
@@ -755,8 +758,11 @@ def scene(plan, ui):
 
 
 def environment():
-    return obj("Environment", components=[comp("Environment", ambient=[0.11, 0.115, 0.12, 1],
-                                               fogColor=[0.01, 0.012, 0.015, 1], fogDistance=16)])
+    """Ambient light and fog, the same at every quality level: the fog
+    starts a fifth of the way out and is complete at 20 m, so what stands
+    8 m away is still four-fifths itself."""
+    return obj("Environment", components=[comp("Environment", ambient=[0.12, 0.125, 0.13, 1],
+                                               fogColor=[0.01, 0.012, 0.015, 1], fogDistance=20)])
 
 
 def render(plan_path, ui_path):
