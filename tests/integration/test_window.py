@@ -194,8 +194,10 @@ def project(camera, point, fov=60):
 class WhatAPlayerSees(unittest.TestCase):
     """The lobby's exit and Morva seen from 8 m at the lowest and highest
     graphics quality, the captions of scripted sounds, and the dialogs'
-    texts: lobby_quality0.png, lobby_quality5.png, morva_dark_quality0.png,
-    caption_door.png, level_failed.png, level4_timer.png, level4_escaped.png."""
+    texts: lobby_quality0.png, lobby_quality5.png, ward_door_quality0.png,
+    ward_door_quality5.png, morva_dark_quality0.png, morva_dark_quality5.png,
+    caption_door.png, level_failed.png, level4_timer.png, level4_escaped.png,
+    settings.png, level_selection_locks.png."""
 
     EYE = 1.6  # the camera's height over the floor when the player stands
 
@@ -241,6 +243,17 @@ class WhatAPlayerSees(unittest.TestCase):
             sx, sy = project(cam, (20.0, 2.6, 5.03))
             sign = pic.mean(sx - 15, sy - 6, 30, 12)
             seen[quality] = door
+            # Ward 3's door, across the corridor 8 m north, seen the other way.
+            cam = self.stand(20.0, 12.5, 0)
+            game.step(2)
+            _, north = game.shot("ward_door_quality%d" % quality)
+            left, bottom = project(cam, (19.1, 0.3, 20.5))
+            right, top = project(cam, (20.9, 2.0, 20.5))
+            ward = north.mean(left, bottom, right - left, top - bottom)
+            beside = north.mean(right + 0.3 * (right - left), bottom, right - left, top - bottom)
+            self.assertGreater(brightness(ward), 30, "quality %d: ward 3's door is too dark: %s" % (quality, ward))
+            self.assertGreater(distance(ward, beside), 10,
+                               "quality %d: ward 3's door looks like the wall: %s vs %s" % (quality, ward, beside))
             self.assertGreater(brightness(door), 30, "quality %d: the exit door is too dark: %s" % (quality, door))
             self.assertGreater(distance(door, wall), 12,
                                "quality %d: the door looks like the wall: %s vs %s" % (quality, door, wall))
@@ -249,14 +262,19 @@ class WhatAPlayerSees(unittest.TestCase):
         # Quality changes sharpness, not how bright the way out is.
         self.assertLess(abs(brightness(seen[0]) - brightness(seen[5])), 0.25 * brightness(seen[5]), seen)
 
-    def test_morva_is_a_dark_figure_with_glowing_eyes_from_eight_metres_at_the_lowest_quality(self):
+    def test_morva_is_a_dark_figure_with_glowing_eyes_from_eight_metres_at_the_lowest_and_highest_quality(self):
+        for quality in (0, 5):
+            with self.subTest(quality=quality):
+                self.morva_from_eight_metres(quality)
+
+    def morva_from_eight_metres(self, quality):
         game = self.game
-        into_level(game, 1, 0)
+        into_level(game, 1, quality)
         cam = self.stand(20.5, 17.0, 180)
         # Facing the player, 8 m down the view, in the lobby's dimmer half.
         game.place("/World/Morva/LobbyMorva/Morva", position=[20.5, 0, 9.0], euler=[0, 0, 0])
         game.step(2)
-        _, pic = game.shot("morva_dark_quality0")
+        _, pic = game.shot("morva_dark_quality%d" % quality)
         ex, ey = project(cam, (20.5, 2.1, 9.22))
         eyes = max((pic.at(x, y) for x in range(int(ex) - 12, int(ex) + 13) for y in range(int(ey) - 4, int(ey) + 5)),
                    key=lambda c: c[0] - c[2])
@@ -326,6 +344,63 @@ class WhatAPlayerSees(unittest.TestCase):
         title = game.get("Text", "text", path="/Canvas/LevelComplete/Box/Title")
         self.assertIn("escaped", title)
         game.shot("level4_escaped")
+
+    def test_the_settings_panel_hides_the_menu_and_marks_and_locks_leave_their_labels_clear(self):
+        game = self.game
+        game.step()
+        game.prefs_set("UnlockLevels", 2)
+        game.click("/Canvas/PrivacyDialog/Box/Agree")
+        game.step(2)
+        _, menu = game.shot("menu_before_settings")
+        game.click("/Canvas/Options")
+        game.step(3)
+        game.click("/Canvas/SettingsDialog/Box/High")
+        game.step(2)
+        _, settings = game.shot("settings")
+        box = "/Canvas/SettingsDialog/Box"
+        # Opaque: where the Play button lies behind the box (between the
+        # Graphics label and the Sound buttons, where the box draws nothing of
+        # its own) only the box shows.
+        px, py, pw, ph = game.obj("/Canvas/Play")["screenRect"]
+        bx, by, bw, bh = game.obj(box)["screenRect"]
+        units = SCREEN[1] / 1920  # screen pixels per canvas unit
+        cx, cy = SCREEN[0] / 2, SCREEN[1] / 2
+        points = [(cx + side * 260 * units, cy + up * units) for side in (-1, 1) for up in (60, 100, 140)]
+        for x, y in points:
+            self.assertTrue(px < x < px + pw and py < y < py + ph, "the Play button is not behind %s" % ((x, y),))
+            self.assertGreater(distance(menu.at(x, y), settings.at(x, y)), 6, "nothing covers the menu at %s" % ((x, y),))
+        # The word "Play" runs on behind the gap too: its white strokes would
+        # show through a see-through box.
+        points += [(cx + i * units, cy + j * units) for i in range(-70, 71, 4) for j in range(126, 152, 3)]
+        bare = settings.at(bx + 12, cy)
+        behind = [settings.at(x, y) for x, y in points]
+        self.assertLess(max(distance(b, bare) for b in behind), 3,
+                        "the menu shows through the settings box: %s vs %s" % (max(behind), bare))
+        # Each mark sits on its button's corner, clear of the label's middle
+        # (the label is centred and no wider than half the button).
+        for button in ("High", "Medium", "Low", "SoundOn", "CaptionsOn"):
+            with self.subTest(mark=button):
+                x, y, w, h = game.obj("%s/%s" % (box, button))["screenRect"]
+                mx, my, mw, mh = game.obj("%s/%s/Mark" % (box, button))["screenRect"]
+                self.assertGreaterEqual(mx, x + w * 0.75, "%s's mark reaches into its label" % button)
+        for shown in ("High/Mark", "SoundOn/Mark", "CaptionsOn/Mark"):
+            self.assertTrue(game.obj("%s/%s" % (box, shown))["activeInHierarchy"], shown)
+
+        game.click(box + "/Close")
+        game.step(3)
+        game.click("/Canvas/Play")
+        game.step(3)
+        _, levels = game.shot("level_selection_locks")
+        for level in (3, 4):
+            with self.subTest(level=level):
+                x, y, w, h = game.obj("/Canvas/Levels/Level%d" % level)["screenRect"]
+                lx, ly, lw, lh = game.obj("/Canvas/Levels/Level%d/Lock/Padlock" % level)["screenRect"]
+                self.assertGreaterEqual(lx, x + w * 0.65, "the padlock covers level %d's number" % level)
+                self.assertGreaterEqual(ly, y + h * 0.65, "the padlock covers level %d's number" % level)
+                # The number still shows: bright strokes in the button's middle.
+                middle = [brightness(levels.at(x + w * (0.35 + 0.3 * i / 12), y + h * (0.3 + 0.4 * j / 12)))
+                          for i in range(13) for j in range(13)]
+                self.assertGreater(max(middle), 90, "level %d's number is hidden" % level)
 
 
 @unittest.skipIf(shutil.which("xvfb-run") is None, "xvfb-run is not installed (Debian package xvfb)")
