@@ -90,7 +90,8 @@ void Captions::Show(const std::string& poster, const std::string& line) {
   if (!shown_ || line.empty()) return;
   // Real time: a caption reads the same while the game is frozen.
   const double until = engine().time().realtimeAsDouble() + std::max(0.1f, holdSeconds);
-  auto same = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.poster == poster; });
+  auto same =
+      std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.poster == poster; });
   if (same != entries_.end()) {
     if (same->line == line) {
       same->until = until;  // the same sound again: only kept up longer

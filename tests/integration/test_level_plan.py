@@ -69,7 +69,8 @@ class LevelTool(unittest.TestCase):
 
 
     def test_the_tool_refuses_a_scene_whose_scripted_sound_would_play_as_it_loads(self):
-        spec = importlib.util.spec_from_file_location("build_gameplay", TOOL)
+        spec = importlib.util.spec_from_file_location("level_sound", os.path.join(os.path.dirname(TOOL),
+                                                                                 "level_sound.py"))
         tool = importlib.util.module_from_spec(spec)
         spec.loader.exec_module(tool)
         source = lambda **fields: [{"name": "Sounds", "children": [

@@ -8,6 +8,8 @@ levels placed in it, the player and Morva, merged with the hand-made UI.
 Inputs, next to this file:
     hospital.plan     the floor plan (walls, floors, doors), one character per metre
     gameplay_ui.json  the ad and rating controllers and the canvas (dialogs, controls)
+    level_sound.py    the sounds, their captions and the check that no scripted sound
+                      plays as the scene loads (the scene is not written if one would)
 
 Coordinates are metres: x east from the plan's left edge, z north from its
 bottom edge, y up from the floor. A yaw of 0 faces north (+z), 90 east.
@@ -22,6 +24,11 @@ import argparse
 import json
 import os
 import sys
+
+sys.dont_write_bytecode = True  # no cache folder beside the tool
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import level_sound  # noqa: E402  (the tool's own module, beside it)
+from level_sound import audio_source  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -186,32 +193,6 @@ def box_collider(size, center=(0, 0, 0), trigger=False):
     if trigger:
         fields["isTrigger"] = True
     return comp("BoxCollider", **fields)
-
-
-def audio_source(clip=None, volume=1.0, loop=False, play_on_awake=False):
-    """An AudioSource with every setting written: the engine's own default
-    for playOnAwake is true, so a field left out would play the sound as
-    the scene loads."""
-    fields = {"volume": volume, "loop": loop, "playOnAwake": play_on_awake}
-    if clip:
-        fields["clip"] = clip
-    return comp("AudioSource", **fields)
-
-
-def sound_caption(text, places=None, near=4.0):
-    """What a player without sound reads at the bottom of the screen when
-    the source on the same object starts (see game/flow/captions.h)."""
-    fields = {"text": text, "listener": "/Player/PlayerCamera", "nearDistance": near}
-    if places:
-        fields["places"] = places
-    return comp("SoundCaption", **fields)
-
-
-def audio(name, clip, volume=1.0, loop=False, play_on_awake=False, caption=None):
-    comps = [audio_source(clip, volume, loop, play_on_awake)]
-    if caption:
-        comps.append(caption)
-    return obj(name, components=comps)
 
 
 # ---- the building --------------------------------------------------------------
@@ -660,61 +641,10 @@ def player(plan):
     ], children=[cam])
 
 
-# What the captions say for each scripted sound. A door's caption names the
-# way to the leaf that is swinging; Morva's breath, where she is around you.
-DOOR_CAPTION = "A door creaks open {where}"
-BREATH_CAPTION = "Morva is breathing close by, {side}"
-
-
 def sounds(plan):
-    leaves = ["/World/Hospital/Doors/Door%s/Left" % DOORS[letter][0] for letter, *_ in plan.doors()]
-    return obj("Sounds", children=[
-        audio("DoorOpen", "DoorOpen", caption=sound_caption(DOOR_CAPTION, places=leaves, near=3.0)),
-        audio("TableFall", "TableFall", caption=sound_caption("Instruments crash to the floor")),
-        audio("Bed", "BedCreak", caption=sound_caption("The bed creaks loudly")),
-        audio("MorvaHit", "Hit", caption=sound_caption("Morva strikes!"))])
-
-
-def caption_morva(objects):
-    """Morva's voice (the Enemy's breath, one-shots on her own source) gets
-    its caption on each of her figures."""
-    def walk(o):
-        if any(c["type"] == "Enemy" for c in o.get("components", [])):
-            o["components"].append(sound_caption(BREATH_CAPTION, near=8.0))
-        for child in o.get("children", []):
-            walk(child)
-    for o in objects:
-        walk(o)
-
-
-# Sources that may start as the scene loads: the looping ambience. Every
-# other sound is scripted and must wait for its event.
-PLAY_ON_AWAKE = {"/Audio/Ambience"}
-
-
-def check_audio(objects):
-    """Every AudioSource says whether it loops and plays on awake, and only
-    the ambience plays on awake; a scene that breaks this is not written."""
-    problems = []
-
-    def walk(o, parent):
-        path = parent + "/" + o["name"]
-        for c in o.get("components", []):
-            if c["type"] != "AudioSource":
-                continue
-            fields = c.get("fields", {})
-            for key in ("playOnAwake", "loop", "volume"):
-                if key not in fields:
-                    problems.append("%s: AudioSource does not write %s" % (path, key))
-            if fields.get("playOnAwake") and path not in PLAY_ON_AWAKE:
-                problems.append("%s: a scripted sound plays on awake" % path)
-        for child in o.get("children", []):
-            walk(child, path)
-
-    for o in objects:
-        walk(o, "")
-    if problems:
-        raise SystemExit("audio settings:\n  " + "\n  ".join(problems))
+    """The scripted sounds, each with its caption; the door's caption names
+    the way to the leaf that swings (the left leaf of each door)."""
+    return level_sound.sounds(["/World/Hospital/Doors/Door%s/Left" % DOORS[letter][0] for letter, *_ in plan.doors()])
 
 
 # ---- the scene -----------------------------------------------------------------------
@@ -752,8 +682,8 @@ def scene(plan, ui):
     ])
     objects = [by_name["AdsController"], by_name["RatingController"], game_manager(), audio_root, world,
                cut_scene_camera(), player(plan), level1(), level2(), level3(), level4(), canvas]
-    caption_morva(objects)
-    check_audio(objects)
+    level_sound.caption_morva(objects)
+    level_sound.check_audio(objects)
     return {"objects": objects}
 
 

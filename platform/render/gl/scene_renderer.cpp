@@ -191,7 +191,8 @@ SceneStats SceneRenderer::Draw(const Engine& engine, const QualitySettings& qual
     float range;
   };
   std::vector<Lamp> lamps;
-  for (Light* l : ChooseLights(engine, eye, kBaseLights, std::min(quality.extraLights, kMaxShaderLights - kBaseLights))) {
+  for (Light* l : ChooseLights(engine, eye, kBaseLights,
+                               std::min(quality.extraLights, kMaxShaderLights - kBaseLights))) {
     const Transform& t = l->transform();
     const Vec3 p = t.position(), f = t.forward();
     const float range = std::max(0.01f, l->range);

@@ -128,13 +128,15 @@ TEST_F(CaptionTest, ASoundRepeatedEveryFrameKeepsOneLineAndOtherSoundsShowBeside
   EXPECT_EQ(captions->lines(), (std::vector<std::string>{"Morva breathes ahead"}));
   door->Play();  // no door swings: the place is not known
   Frames(1);
-  EXPECT_EQ(captions->lines(), (std::vector<std::string>{"Morva breathes ahead", "A door creaks open somewhere"}));
+  EXPECT_EQ(captions->lines(),
+            (std::vector<std::string>{"Morva breathes ahead", "A door creaks open somewhere"}));
   EXPECT_EQ(Shown(), "Morva breathes ahead\nA door creaks open somewhere");
   // She comes round behind: her line changes in place.
   breath->gameObject().transform().SetPosition({0, 0, -3});
   breath->PlayOneShot(breath->clip);
   Frames(1);
-  EXPECT_EQ(captions->lines(), (std::vector<std::string>{"A door creaks open somewhere", "Morva breathes behind you"}));
+  EXPECT_EQ(captions->lines(),
+            (std::vector<std::string>{"A door creaks open somewhere", "Morva breathes behind you"}));
 }
 
 TEST_F(CaptionTest, ACaptionOffWhenItsSoundPlayedDoesNotTellItLater) {

@@ -18,8 +18,8 @@ TEST(LevelTextTest, TheLevelsOwnTextReplacesTheScenesAndOtherLevelsKeepIt) {
   };
   for (Case c : {Case{4, "You escaped the hospital!"},
                  {1, "Level complete"},
-                 {3, "Level complete"},   // an empty entry keeps the scene's text
-                 {5, "Level complete"},   // past the list
+                 {3, "Level complete"},  // an empty entry keeps the scene's text
+                 {5, "Level complete"},  // past the list
                  {0, "Level complete"}}) {
     FlowWorld w;
     w.SetPref(flow::kPrefLevelNo, c.level);

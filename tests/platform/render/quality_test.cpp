@@ -17,9 +17,7 @@ constexpr int kHighest = Device::kQualityLevels - 1;
 
 // What a level does to a 1280x720 frame on a GL that offers up to 8 samples.
 struct FrameAt {
-  explicit FrameAt(int level)
-      : quality(QualityFor(level)),
-        plan(PlanFrame(quality, 1280, 720, 8)) {}
+  explicit FrameAt(int level) : quality(QualityFor(level)), plan(PlanFrame(quality, 1280, 720, 8)) {}
   QualitySettings quality;
   FramePlan plan;
 };
@@ -158,11 +156,9 @@ TEST_F(ViewChoice, ExtraLampsComeOnTopOfTheBaseLampsAndNeverInstead) {
     int base, extra;
     std::vector<Light*> want;
   };
-  for (const Case& c : {Case{2, 0, {base, baseFar}},
-                        Case{1, 0, {base}},
-                        Case{2, 1, {base, baseFar, fillNear}},
-                        Case{2, 5, {base, baseFar, fillNear, fillFar}},
-                        Case{0, 1, {fillNear}}}) {
+  for (const Case& c :
+       {Case{2, 0, {base, baseFar}}, Case{1, 0, {base}}, Case{2, 1, {base, baseFar, fillNear}},
+        Case{2, 5, {base, baseFar, fillNear, fillFar}}, Case{0, 1, {fillNear}}}) {
     SCOPED_TRACE(::testing::Message() << c.base << " base, " << c.extra << " extra");
     EXPECT_EQ(ChooseLights(engine, {0, 0, 0}, c.base, c.extra), c.want);
   }
