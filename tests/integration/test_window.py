@@ -6,7 +6,9 @@ driver says they are, the 3D view is not black, the crosshair sits at the
 centre, a banner changes the strip it is shown in.
 
 The shots land in the build's screenshots folder (menu.png,
-level_selection.png, level_morva.png, interstitial.png, level_complete.png).
+level_selection.png, level_morva.png, interstitial.png, level_complete.png;
+WhatAPlayerSees adds the lobby, a ward door and Morva from 8 m at the lowest
+and highest quality, a caption, the dialogs' texts and the settings panel).
 Skipped, with the reason, when xvfb-run is not installed.
 
 Run from this folder: python3 -m unittest -v test_window
