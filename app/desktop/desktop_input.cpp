@@ -189,7 +189,7 @@ void DesktopInput::HandleKey(const SDL_Event& event) {
       UpdateLook();
       break;
     case SDL_SCANCODE_ESCAPE:
-      if (down && !event.key.repeat) Tap(kPauseButton);
+      if (down && !event.key.repeat) TogglePause();
       break;
     case SDL_SCANCODE_E:
       if (down && !event.key.repeat) Tap(kHandControl);
@@ -224,22 +224,29 @@ void DesktopInput::HandleController(const SDL_Event& event) {
       break;
     case SDL_CONTROLLERBUTTONDOWN:
       if (event.cbutton.button == SDL_CONTROLLER_BUTTON_A) Tap(kHandControl);
-      if (event.cbutton.button == SDL_CONTROLLER_BUTTON_START) Tap(kPauseButton);
+      if (event.cbutton.button == SDL_CONTROLLER_BUTTON_START) TogglePause();
       break;
     default:
       break;
   }
 }
 
-void DesktopInput::Tap(const char* path) {
+bool DesktopInput::Tap(const char* path) {
   GameObject* control = engine_.Find(path);
   const PointerRouter* router = engine_.Service<PointerRouter>();
-  if (!control || !router) return;  // not on screen now: the key does nothing
+  if (!control || !router) return false;  // not on screen now: the key does nothing
   std::optional<Rect> r = router->ScreenRectOf(*control);
-  if (!r) return;
+  if (!r) return false;
   const Vec2 at = PressPointOf(*router, *control, *r);
   Emit({PointerPhase::Down, kTapId, at});
   Emit({PointerPhase::Up, kTapId, at});
+  return true;
+}
+
+// The dialog covers the pause button while it is up, so the key taps the
+// dialog's Resume then (the same button a player taps).
+void DesktopInput::TogglePause() {
+  if (!Tap(kResumeButton)) Tap(kPauseButton);
 }
 
 void DesktopInput::UpdateLook() {

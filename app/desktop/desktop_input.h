@@ -12,7 +12,9 @@
 //                    (relative mouse mode on), so the field's per-frame
 //                    delta is the mouse's motion in pixels; a controller's
 //                    right stick looks the same way
-//   Escape / Start   taps the pause button, when it is active
+//   Escape / Start   toggles the pause dialog: taps its Resume button while
+//                    it is up, else the pause button (when it is active), so
+//                    both go through the same Pause / Resume a tap does
 //   E / A (South)    taps the hand control, when it is active
 //
 // Every pointer event goes to `overlay` first (the simulated SDKs drawn on
@@ -40,6 +42,7 @@ class DesktopInput {
   // Object paths of the GamePlay controls the keys stand in for.
   static constexpr const char* kLookField = "/Canvas/controlls/TouchField";
   static constexpr const char* kPauseButton = "/Canvas/controlls/PauseButton";
+  static constexpr const char* kResumeButton = "/Canvas/PauseDialog/Box/Resume";
   static constexpr const char* kHandControl = "/Canvas/controlls/Hand";
   // The mouse's pointer id (the look also presses with it: the look field
   // reads the mouse position for negative ids).
@@ -76,7 +79,9 @@ class DesktopInput {
   void HandleFinger(const SDL_Event& event);
   void HandleKey(const SDL_Event& event);
   void HandleController(const SDL_Event& event);
-  void Tap(const char* path);
+  // Taps the control at `path`; false when it is not on screen.
+  bool Tap(const char* path);
+  void TogglePause();
   void UpdateLook();
   void StartLook();
   void EndLook();

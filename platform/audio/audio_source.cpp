@@ -35,6 +35,7 @@ AudioSystem* AudioSource::System(bool warn) const {
 
 void AudioSource::Play() {
   if (!isActiveAndEnabled() || !clip) return;
+  ++starts_;
   AudioSystem* system = System(true);
   if (!system) return;
   system->Stop(main_);
@@ -64,6 +65,7 @@ void AudioSource::PlayOneShot(AudioClipPtr oneShot, float volumeScale) {
     }
     return;
   }
+  ++starts_;
   if (AudioSystem* system = System(true)) system->Start(*this, std::move(oneShot), volumeScale, true);
 }
 

@@ -45,6 +45,10 @@ class AudioSource : public Behaviour {
   float time() const;
   // Moves the playing main clip to `seconds` into it.
   void SetTime(float seconds);
+  // How many times this source was asked to play a clip while it could
+  // (enabled, active, with a clip), audio system or not: a caption watches
+  // it to tell a sound has started, heard or not.
+  int starts() const { return starts_; }
 
  protected:
   void OnEnable() override;
@@ -56,6 +60,7 @@ class AudioSource : public Behaviour {
   bool IsPlayingOperation() { return isPlaying(); }
 
   VoiceId main_ = 0;
+  int starts_ = 0;
   mutable bool warnedNoSystem_ = false;
   bool warnedNoClip_ = false;
 };

@@ -11,9 +11,9 @@ namespace morva {
 
 QualitySettings QualityFor(int level) {
   static constexpr QualitySettings kLevels[] = {
-      {0.5f, 0, 0.6f, 1, TextureFiltering::Nearest},    {0.67f, 0, 0.75f, 2, TextureFiltering::Bilinear},
-      {0.8f, 0, 0.85f, 3, TextureFiltering::Bilinear},  {1.0f, 0, 1.0f, 4, TextureFiltering::Trilinear},
-      {1.0f, 0, 1.15f, 6, TextureFiltering::Trilinear}, {1.0f, 2, 1.3f, 6, TextureFiltering::Trilinear},
+      {0.5f, 0, 0, TextureFiltering::Nearest},   {0.67f, 0, 0, TextureFiltering::Bilinear},
+      {0.8f, 0, 1, TextureFiltering::Bilinear},  {1.0f, 0, 2, TextureFiltering::Trilinear},
+      {1.0f, 0, 3, TextureFiltering::Trilinear}, {1.0f, 2, 3, TextureFiltering::Trilinear},
   };
   static_assert(std::size(kLevels) == Device::kQualityLevels);
   return kLevels[std::clamp(level, 0, Device::kQualityLevels - 1)];
@@ -28,9 +28,7 @@ FramePlan PlanFrame(const QualitySettings& quality, int windowWidth, int windowH
   return plan;
 }
 
-float FogDistanceFor(const QualitySettings& quality, float sceneFogDistance) {
-  return std::max(0.5f, sceneFogDistance * quality.fogFactor);
-}
+float FogDistanceFor(float sceneFogDistance) { return std::max(0.5f, sceneFogDistance); }
 
 Camera* ChooseCamera(const Engine& engine) {
   Camera* best = nullptr;
@@ -42,7 +40,7 @@ Camera* ChooseCamera(const Engine& engine) {
   return best;
 }
 
-std::vector<Light*> ChooseLights(const Engine& engine, Vec3 eye, int maxLights) {
+std::vector<Light*> ChooseLights(const Engine& engine, Vec3 eye, int baseLights, int extraLights) {
   std::vector<std::pair<float, Light*>> found;
   for (Component* c : engine.FindComponents(Light::StaticType(), false)) {
     auto* light = static_cast<Light*>(c);
@@ -51,9 +49,14 @@ std::vector<Light*> ChooseLights(const Engine& engine, Vec3 eye, int maxLights) 
   }
   std::stable_sort(found.begin(), found.end(), [](auto& a, auto& b) { return a.first < b.first; });
   std::vector<Light*> out;
-  for (auto& [_, light] : found) {
-    if (static_cast<int>(out.size()) >= std::max(0, maxLights)) break;
-    out.push_back(light);
+  for (bool extra : {false, true}) {
+    int left = std::max(0, extra ? extraLights : baseLights);
+    for (auto& [_, light] : found) {
+      if (left == 0) break;
+      if (light->extra != extra) continue;
+      out.push_back(light);
+      --left;
+    }
   }
   return out;
 }

@@ -4,11 +4,15 @@
 // headless and the GL side only applies them.
 //
 // The levels (0 .. Device::kQualityLevels - 1; the menu offers 0 low, 3
-// medium and 5 high) trade sharpness, edges, how far the player sees, how
-// many lamps light a surface and texture filtering. No level draws shadows: the corridors are lit by the
-// torch and a few lamps, and shadow maps would cost more than the rest of the frame. Anisotropic filtering is
-// available but no level uses it: on a software renderer it costs as much as the rest of a high-quality
-// frame.
+// medium and 5 high) trade sharpness and cost: render scale, multisampling,
+// texture filtering and how many extra lamps (Light.extra, the ones that only
+// add to the look) light a surface. What decides whether the way out can be
+// seen is the same at every level: the ambient light, the fog and the base
+// lamps (the torch and the nearest kBaseLights lamps that are not extra).
+// No level draws shadows: the corridors are lit by the torch and a few lamps,
+// and shadow maps would cost more than the rest of the frame. Anisotropic
+// filtering is available but no level uses it: on a software renderer it
+// costs as much as the rest of a high-quality frame.
 #include <vector>
 
 #include "platform/core/math.h"
@@ -23,11 +27,14 @@ class Light;
 // From the cheapest to the smoothest.
 enum class TextureFiltering { Nearest, Bilinear, Trilinear, Anisotropic };
 
+// Base lamps that shade a frame at every level, nearest first (the torch on
+// the camera is one of them).
+inline constexpr int kBaseLights = 5;
+
 struct QualitySettings {
   float renderScale = 1;  // the 3D view is drawn at this fraction of the window, then stretched
   int msaaSamples = 0;    // 0: no multisampling
-  float fogFactor = 1;    // multiplies Environment.fogDistance
-  int maxLights = 4;      // nearest lights that shade a frame
+  int extraLights = 0;    // nearest extra lamps that shade a frame besides the base ones
   TextureFiltering filtering = TextureFiltering::Trilinear;
   bool shadows = false;  // never: see above
 
@@ -49,18 +56,19 @@ struct FramePlan {
 };
 FramePlan PlanFrame(const QualitySettings& quality, int windowWidth, int windowHeight, int maxSamples);
 
-// How far the fog lets the player see at this level: the scene's fog
-// distance stretched by the level, never nearer than half a metre.
-float FogDistanceFor(const QualitySettings& quality, float sceneFogDistance);
+// Where the fog is complete: the scene's fog distance, the same at every
+// level, never nearer than half a metre.
+float FogDistanceFor(float sceneFogDistance);
 
 // The camera a frame is drawn from: the enabled Camera active in the
 // hierarchy with the highest depth, the first in scene order on a tie; null
 // when there is none (the frame is then cleared and only the UI drawn).
 Camera* ChooseCamera(const Engine& engine);
 
-// The enabled, active lights that shade a frame seen from `eye`: nearest
-// first (ties in scene order), at most `maxLights`. The torch on the camera
-// is at the eye, so it always shades.
-std::vector<Light*> ChooseLights(const Engine& engine, Vec3 eye, int maxLights);
+// The enabled, active lights that shade a frame seen from `eye`: the nearest
+// `baseLights` lamps that are not extra, then the nearest `extraLights` extra
+// ones, each group nearest first (ties in scene order). The torch on the
+// camera is at the eye, so it always shades.
+std::vector<Light*> ChooseLights(const Engine& engine, Vec3 eye, int baseLights, int extraLights);
 
 }  // namespace morva

@@ -32,7 +32,8 @@ void Light::Describe(TypeBuilder<Light>& t) {
       .Field("color", &Light::color)
       .Field("intensity", &Light::intensity)
       .Field("range", &Light::range)
-      .Field("spotAngle", &Light::spotAngle);
+      .Field("spotAngle", &Light::spotAngle)
+      .Field("extra", &Light::extra);
 }
 
 MORVA_DEFINE_COMPONENT(Environment)

@@ -47,8 +47,10 @@ class Camera : public Behaviour {
 
 // A lamp. "point" lights all around within `range`; "spot" lights along the
 // object's forward axis within `spotAngle` (full cone, degrees) and `range`
-// — the player's torch is a spot on the camera object. The renderer draws
-// the nearest lights first and as many as the quality level allows.
+// — the player's torch is a spot on the camera object. A base lamp (the
+// default) is one the player needs to find the way: the nearest base lamps
+// shade at every quality level. An `extra` lamp only adds to the look; the
+// quality level decides how many of the nearest extra lamps shade.
 class Light : public Behaviour {
   MORVA_COMPONENT(Light, Behaviour)
  public:
@@ -57,6 +59,7 @@ class Light : public Behaviour {
   float intensity = 1;
   float range = 8;
   float spotAngle = 50;
+  bool extra = false;
 };
 
 // Scene-wide look of the 3D view: ambient light and fog. One per scene is
@@ -66,7 +69,7 @@ class Environment : public Behaviour {
  public:
   Color ambient{0.06f, 0.06f, 0.07f, 1};
   Color fogColor{0.01f, 0.01f, 0.015f, 1};
-  float fogDistance = 14;  // where the fog is complete, before the quality level scales it
+  float fogDistance = 14;  // where the fog is complete (the same at every quality level)
 };
 
 }  // namespace morva

@@ -3,6 +3,7 @@ the content the game's components rely on is in it: both leaves of every
 double door with the door's tag and clip, each level's start point, exit
 trigger and intro, and Morva's placements with their patrols."""
 
+import importlib.util
 import json
 import os
 import subprocess
@@ -67,6 +68,24 @@ class LevelTool(unittest.TestCase):
             self.assertIn("run it to rebuild", r.stderr)
 
 
+    def test_the_tool_refuses_a_scene_whose_scripted_sound_would_play_as_it_loads(self):
+        spec = importlib.util.spec_from_file_location("level_sound", os.path.join(os.path.dirname(TOOL),
+                                                                                 "level_sound.py"))
+        tool = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(tool)
+        source = lambda **fields: [{"name": "Sounds", "children": [
+            {"name": "Door", "components": [{"type": "AudioSource", "fields": fields}]}]}]
+        tool.check_audio(source(clip="DoorOpen", volume=1, loop=False, playOnAwake=False))
+        for fields, why in ((dict(clip="DoorOpen", volume=1, loop=False), "does not write playOnAwake"),
+                            (dict(clip="DoorOpen", volume=1, playOnAwake=False), "does not write loop"),
+                            (dict(clip="DoorOpen", volume=1, loop=False, playOnAwake=True), "plays on awake")):
+            with self.subTest(why=why):
+                with self.assertRaises(SystemExit) as caught:
+                    tool.check_audio(source(**fields))
+                self.assertIn("/Sounds/Door: ", str(caught.exception))
+                self.assertIn(why, str(caught.exception))
+
+
 class SceneContent(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -121,6 +140,34 @@ class SceneContent(unittest.TestCase):
                     self.assertIsNotNone(component(camera, "Camera"))
         self.assertIn("Difficulty", [o.get("tag") for o in self.objects.values()])
         self.assertIsNotNone(component(self.objects["/CutSceneCam"], "Animation"))
+
+    def test_every_sound_says_whether_it_plays_on_awake_and_only_the_ambience_does(self):
+        # The engine's default is to play on awake: a source that leaves it
+        # out would sound its door, bed, trolley or hit as the level loads.
+        sources = {p: component(o, "AudioSource")["fields"] for p, o in self.objects.items()
+                   if component(o, "AudioSource")}
+        self.assertGreaterEqual(len(sources), 11)
+        for path, fields in sources.items():
+            with self.subTest(source=path):
+                self.assertIn("playOnAwake", fields)
+                self.assertIn("loop", fields)
+                self.assertEqual(fields["playOnAwake"], path == "/Audio/Ambience")
+
+    def test_every_scripted_sound_has_a_caption_that_reads_it(self):
+        captioned = {p for p, o in self.objects.items() if component(o, "SoundCaption")}
+        scripted = {self.ray["dooropen"], self.ray["TableFall"], self.ray["Bedsound"]}
+        for placement in ("LobbyMorva", "L1_RoomMorva", "L2_RoomMorva", "L3_RoomMorva", "L4_RoomMorva"):
+            figure = self.ray[placement] + "/Morva"
+            scripted |= {figure, component(self.objects[figure], "Enemy")["fields"]["soundenemy"]}
+        self.assertEqual(scripted - captioned, set())
+        for path in scripted:
+            fields = component(self.objects[path], "SoundCaption")["fields"]
+            self.assertTrue(fields["text"], path)
+            self.assertIn(fields["listener"], self.objects)
+            for place in fields.get("places", []):
+                self.assertIn(place, self.objects)
+        overlay = component(self.objects["/Canvas/Captions"], "Captions")["fields"]
+        self.assertIn(overlay["label"], self.objects)
 
 
 if __name__ == "__main__":

@@ -6,7 +6,9 @@ driver says they are, the 3D view is not black, the crosshair sits at the
 centre, a banner changes the strip it is shown in.
 
 The shots land in the build's screenshots folder (menu.png,
-level_selection.png, level_morva.png, interstitial.png, level_complete.png).
+level_selection.png, level_morva.png, interstitial.png, level_complete.png;
+WhatAPlayerSees adds the lobby, a ward door and Morva from 8 m at the lowest
+and highest quality, a caption, the dialogs' texts and the settings panel).
 Skipped, with the reason, when xvfb-run is not installed.
 
 Run from this folder: python3 -m unittest -v test_window
@@ -163,6 +165,244 @@ def overlay_draws():
             return "SIM_OVERLAY_PLACEHOLDER" not in f.read()
     except OSError:
         return True
+
+
+def into_level(game, level, quality, **prefs):
+    """GamePlay at `level` and graphics `quality`, its objective answered and
+    its intro over: the player stands at the level's start."""
+    game.step()
+    for key, value in dict(dict(PrivacyCheck=1, Sound=0, UnlockLevels=4), LevelNo=level, qualitylvl=quality,
+                           **prefs).items():
+        game.prefs_set(key, value)
+    game.load("GamePlay")
+    game.step(2)
+    game.click("/Canvas/Objective/OK")
+    game.run({1: 10.5, 2: 8.5, 3: 5.5, 4: 8.5}[level])
+
+
+def project(camera, point, fov=60):
+    """Where a world point shows in a SCREEN-sized view from a camera
+    {position, euler (yaw only)}: screen pixels, origin bottom-left."""
+    import math
+    yaw = math.radians(camera["euler"][1])
+    dx, dy, dz = (p - c for p, c in zip(point, camera["position"]))
+    forward = dx * math.sin(yaw) + dz * math.cos(yaw)
+    right = dx * math.cos(yaw) - dz * math.sin(yaw)
+    focal = SCREEN[1] / 2 / math.tan(math.radians(fov / 2))
+    return SCREEN[0] / 2 + right / forward * focal, SCREEN[1] / 2 + dy / forward * focal
+
+
+@unittest.skipIf(shutil.which("xvfb-run") is None, "xvfb-run is not installed (Debian package xvfb)")
+class WhatAPlayerSees(unittest.TestCase):
+    """The lobby's exit and Morva seen from 8 m at the lowest and highest
+    graphics quality, the captions of scripted sounds, and the dialogs'
+    texts: lobby_quality0.png, lobby_quality5.png, ward_door_quality0.png,
+    ward_door_quality5.png, morva_dark_quality0.png, morva_dark_quality5.png,
+    caption_door.png, level_failed.png, level4_timer.png, level4_escaped.png,
+    settings.png, level_selection_locks.png."""
+
+    EYE = 1.6  # the camera's height over the floor when the player stands
+
+    def setUp(self):
+        self.shots = screenshot_dir()
+        os.makedirs(self.shots, exist_ok=True)
+        self.game = WindowGame(self.shots)
+        self.addCleanup(self.game.close)
+
+    def stand(self, x, z, yaw):
+        game = self.game
+        game.place("/Player", position=[x, 0.9, z], euler=[0, yaw, 0])
+        cam = game.obj("/Player/PlayerCamera")
+        return {"position": cam["position"], "euler": [0, yaw, 0]}
+
+    def answer_rating_later(self):
+        """A won or failed level may ask for a rating first: the store's
+        dialog over the game, answered so the game's own dialog shows."""
+        game = self.game
+        if game.cmd({"cmd": "sdk", "sdk": "review", "action": "state"}).get("review", {}).get("promptShowing"):
+            game.cmd({"cmd": "sdk", "sdk": "review", "action": "answer", "answer": "later"})
+            game.step(2)
+
+    def morva_away(self):
+        # Morva out of the way (and out of reach), so only the room is seen.
+        self.game.place("/World/Morva/LobbyMorva/Morva", position=[-30, 0, -30])
+
+    def test_the_exit_door_shows_from_eight_metres_across_the_lobby_at_the_lowest_and_highest_quality(self):
+        game = self.game
+        seen = {}
+        for quality in (0, 5):
+            into_level(game, 1, quality)
+            self.assertEqual(game.state()["quality"], quality)
+            self.morva_away()
+            cam = self.stand(20.0, 12.5, 180)  # the door's middle is 8 m south
+            game.step(3)
+            _, pic = game.shot("lobby_quality%d" % quality)
+            left, bottom = project(cam, (19.1, 0.3, 5.0))
+            right, top = project(cam, (20.9, 2.0, 5.0))
+            door = pic.mean(left, bottom, right - left, top - bottom)
+            # The wall beside the door, as far again to the west.
+            wall = pic.mean(left - 1.6 * (right - left), bottom, right - left, top - bottom)
+            sx, sy = project(cam, (20.0, 2.6, 5.03))
+            sign = pic.mean(sx - 15, sy - 6, 30, 12)
+            seen[quality] = door
+            # Ward 3's door, across the corridor 8 m north, seen the other way.
+            cam = self.stand(20.0, 12.5, 0)
+            game.step(2)
+            _, north = game.shot("ward_door_quality%d" % quality)
+            left, bottom = project(cam, (19.1, 0.3, 20.5))
+            right, top = project(cam, (20.9, 2.0, 20.5))
+            ward = north.mean(left, bottom, right - left, top - bottom)
+            beside = north.mean(right + 0.3 * (right - left), bottom, right - left, top - bottom)
+            self.assertGreater(brightness(ward), 30, "quality %d: ward 3's door is too dark: %s" % (quality, ward))
+            self.assertGreater(distance(ward, beside), 10,
+                               "quality %d: ward 3's door looks like the wall: %s vs %s" % (quality, ward, beside))
+            self.assertGreater(brightness(door), 30, "quality %d: the exit door is too dark: %s" % (quality, door))
+            self.assertGreater(distance(door, wall), 12,
+                               "quality %d: the door looks like the wall: %s vs %s" % (quality, door, wall))
+            self.assertGreater(sign[1], 120, "quality %d: the exit sign does not glow: %s" % (quality, sign))
+            self.assertGreater(sign[1], sign[0] + 60, sign)
+        # Quality changes sharpness, not how bright the way out is.
+        self.assertLess(abs(brightness(seen[0]) - brightness(seen[5])), 0.25 * brightness(seen[5]), seen)
+
+    def test_morva_is_a_dark_figure_with_glowing_eyes_from_eight_metres_at_the_lowest_and_highest_quality(self):
+        for quality in (0, 5):
+            with self.subTest(quality=quality):
+                self.morva_from_eight_metres(quality)
+
+    def morva_from_eight_metres(self, quality):
+        game = self.game
+        into_level(game, 1, quality)
+        cam = self.stand(20.5, 17.0, 180)
+        # Facing the player, 8 m down the view, in the lobby's dimmer half.
+        game.place("/World/Morva/LobbyMorva/Morva", position=[20.5, 0, 9.0], euler=[0, 0, 0])
+        game.step(2)
+        _, pic = game.shot("morva_dark_quality%d" % quality)
+        ex, ey = project(cam, (20.5, 2.1, 9.22))
+        eyes = max((pic.at(x, y) for x in range(int(ex) - 12, int(ex) + 13) for y in range(int(ey) - 4, int(ey) + 5)),
+                   key=lambda c: c[0] - c[2])
+        self.assertGreater(eyes[0], 150, "no glowing eyes at %s: %s" % ((ex, ey), eyes))
+        self.assertGreater(eyes[0], eyes[2] + 80, eyes)
+        # Her body, against the torch-lit wall behind her (the lobby's south
+        # wall, 4 m further, east of the exit door).
+        bx, by = project(cam, (20.5, 0.9, 9.0))
+        body = pic.mean(bx - 6, by - 20, 12, 40)
+        wx, wy = project(cam, (22.2, 1.3, 5.0))
+        beside = pic.mean(wx - 6, wy - 20, 12, 40)
+        self.assertLess(brightness(body) + 15, brightness(beside), "no silhouette: %s vs %s" % (body, beside))
+
+    def test_a_door_that_opens_elsewhere_is_captioned_at_the_bottom_of_the_screen(self):
+        game = self.game
+        into_level(game, 1, 0)
+        self.morva_away()
+        # Room 1, looking north; the bed's creak, then room 2's door opens to the east.
+        self.stand(4.0, 11.0, 0)
+        game.call("RayCast", "PlayBedSoundOnce")
+        game.call("RayCast", "ScriptedOpenRoom2Door")
+        game.step(3)
+        lines = game.get("Text", "text", path="/Canvas/Captions/Box/Text").split("\n")
+        self.assertIn("The bed creaks loudly", lines)
+        door = [line for line in lines if line.startswith("A door creaks open")]
+        self.assertEqual(len(door), 1, lines)
+        self.assertRegex(door[0], r"somewhere to the (north-)?east$")
+        _, pic = game.shot("caption_door")
+        x, y, w, h = game.obj("/Canvas/Captions/Box")["screenRect"]
+        self.assertLess(y + h, SCREEN[1] * 0.25, "the caption is not at the bottom")
+        inside = [brightness(pic.at(x + w * i / 40, y + h * j / 6)) for i in range(4, 37) for j in range(1, 6)]
+        self.assertGreater(max(inside), 180, "no caption text drawn")
+        # It is gone a few seconds later.
+        game.run(5.0)
+        self.assertFalse(game.obj("/Canvas/Captions/Box")["activeInHierarchy"])
+
+    def test_the_level_dialogs_say_what_happened_and_level_4s_bar_is_clear_of_give_up(self):
+        game = self.game
+        into_level(game, 4, 0)
+        self.morva_away()
+        game.run(1.0)  # the timer panel is up 8 s into the level
+        self.assertTrue(game.obj("/Level4/RewardDialogue")["activeInHierarchy"])
+        game.shot("level4_timer")
+        bar = game.obj("/Level4/RewardDialogue/Bar")["screenRect"]
+        give_up = game.obj("/Level4/RewardDialogue/GiveUp")["screenRect"]
+        self.assertLess(bar[0] + bar[2], give_up[0], "Give up covers the bar: %s %s" % (bar, give_up))
+
+        game.call("GameManager", "LevelFail")
+        game.step(2)
+        self.answer_rating_later()
+        title = game.get("Text", "text", path="/Canvas/LevelFailed/Box/Title")
+        self.assertNotIn("Morva", title, "the bar running out is not Morva catching the player")
+        _, failed = game.shot("level_failed")
+        # The panel is opaque: the lit floor and the timer panel behind it do
+        # not show through its corner below the buttons.
+        x, y, w, h = game.obj("/Canvas/LevelFailed/Box")["screenRect"]
+        corner = [failed.at(x + w * i / 10, y + 8 + j * 6) for i in range(1, 10) for j in range(3)]
+        self.assertLess(max(distance(c, corner[0]) for c in corner), 6, corner)
+
+        game.call("GameManager", "Restart")
+        game.step(2)
+        game.click("/Canvas/Objective/OK")
+        game.run(8.5)
+        game.call("GameManager", "onComplete")
+        game.step(2)
+        self.answer_rating_later()
+        title = game.get("Text", "text", path="/Canvas/LevelComplete/Box/Title")
+        self.assertIn("escaped", title)
+        game.shot("level4_escaped")
+
+    def test_the_settings_panel_hides_the_menu_and_marks_and_locks_leave_their_labels_clear(self):
+        game = self.game
+        game.step()
+        game.prefs_set("UnlockLevels", 2)
+        game.click("/Canvas/PrivacyDialog/Box/Agree")
+        game.step(2)
+        _, menu = game.shot("menu_before_settings")
+        game.click("/Canvas/Options")
+        game.step(3)
+        game.click("/Canvas/SettingsDialog/Box/High")
+        game.step(2)
+        _, settings = game.shot("settings")
+        box = "/Canvas/SettingsDialog/Box"
+        # Opaque: where the Play button lies behind the box (between the
+        # Graphics label and the Sound buttons, where the box draws nothing of
+        # its own) only the box shows.
+        px, py, pw, ph = game.obj("/Canvas/Play")["screenRect"]
+        bx, by, bw, bh = game.obj(box)["screenRect"]
+        units = SCREEN[1] / 1920  # screen pixels per canvas unit
+        cx, cy = SCREEN[0] / 2, SCREEN[1] / 2
+        points = [(cx + side * 260 * units, cy + up * units) for side in (-1, 1) for up in (60, 100, 140)]
+        for x, y in points:
+            self.assertTrue(px < x < px + pw and py < y < py + ph, "the Play button is not behind %s" % ((x, y),))
+            self.assertGreater(distance(menu.at(x, y), settings.at(x, y)), 6, "nothing covers the menu at %s" % ((x, y),))
+        # The word "Play" runs on behind the gap too: its white strokes would
+        # show through a see-through box.
+        points += [(cx + i * units, cy + j * units) for i in range(-70, 71, 4) for j in range(126, 152, 3)]
+        bare = settings.at(bx + 12, cy)
+        behind = [settings.at(x, y) for x, y in points]
+        self.assertLess(max(distance(b, bare) for b in behind), 3,
+                        "the menu shows through the settings box: %s vs %s" % (max(behind), bare))
+        # Each mark sits on its button's corner, clear of the label's middle
+        # (the label is centred and no wider than half the button).
+        for button in ("High", "Medium", "Low", "SoundOn", "CaptionsOn"):
+            with self.subTest(mark=button):
+                x, y, w, h = game.obj("%s/%s" % (box, button))["screenRect"]
+                mx, my, mw, mh = game.obj("%s/%s/Mark" % (box, button))["screenRect"]
+                self.assertGreaterEqual(mx, x + w * 0.75, "%s's mark reaches into its label" % button)
+        for shown in ("High/Mark", "SoundOn/Mark", "CaptionsOn/Mark"):
+            self.assertTrue(game.obj("%s/%s" % (box, shown))["activeInHierarchy"], shown)
+
+        game.click(box + "/Close")
+        game.step(3)
+        game.click("/Canvas/Play")
+        game.step(3)
+        _, levels = game.shot("level_selection_locks")
+        for level in (3, 4):
+            with self.subTest(level=level):
+                x, y, w, h = game.obj("/Canvas/Levels/Level%d" % level)["screenRect"]
+                lx, ly, lw, lh = game.obj("/Canvas/Levels/Level%d/Lock/Padlock" % level)["screenRect"]
+                self.assertGreaterEqual(lx, x + w * 0.65, "the padlock covers level %d's number" % level)
+                self.assertGreaterEqual(ly, y + h * 0.65, "the padlock covers level %d's number" % level)
+                # The number still shows: bright strokes in the button's middle.
+                middle = [brightness(levels.at(x + w * (0.35 + 0.3 * i / 12), y + h * (0.3 + 0.4 * j / 12)))
+                          for i in range(13) for j in range(13)]
+                self.assertGreater(max(middle), 90, "level %d's number is hidden" % level)
 
 
 @unittest.skipIf(shutil.which("xvfb-run") is None, "xvfb-run is not installed (Debian package xvfb)")

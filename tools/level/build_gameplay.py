@@ -8,6 +8,8 @@ levels placed in it, the player and Morva, merged with the hand-made UI.
 Inputs, next to this file:
     hospital.plan     the floor plan (walls, floors, doors), one character per metre
     gameplay_ui.json  the ad and rating controllers and the canvas (dialogs, controls)
+    level_sound.py    the sounds, their captions and the check that no scripted sound
+                      plays as the scene loads (the scene is not written if one would)
 
 Coordinates are metres: x east from the plan's left edge, z north from its
 bottom edge, y up from the floor. A yaw of 0 faces north (+z), 90 east.
@@ -22,6 +24,11 @@ import argparse
 import json
 import os
 import sys
+
+sys.dont_write_bytecode = True  # no cache folder beside the tool
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import level_sound  # noqa: E402  (the tool's own module, beside it)
+from level_sound import audio_source  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
@@ -188,15 +195,6 @@ def box_collider(size, center=(0, 0, 0), trigger=False):
     return comp("BoxCollider", **fields)
 
 
-def audio(name, clip, volume=1.0, loop=False, play_on_awake=False):
-    fields = {"clip": clip, "volume": volume}
-    if loop:
-        fields["loop"] = True
-    if play_on_awake:
-        fields["playOnAwake"] = True
-    return obj(name, components=[comp("AudioSource", **fields)])
-
-
 # ---- the building --------------------------------------------------------------
 
 
@@ -326,11 +324,43 @@ def wheelchair(name, x, z, yaw=0, tag=None):
     ])
 
 
-def lamp(name, x, z, color=(1.0, 0.92, 0.8, 1), intensity=1.0, range_=7.0):
-    return obj(name, position=(x, WALL_HEIGHT - 0.05, z), components=[
+def lamp(name, x, z, color=(1.0, 0.92, 0.8, 1), intensity=1.0, range_=7.0, extra=False, y=WALL_HEIGHT - 0.05):
+    """A ceiling lamp. A base lamp lights the way at every quality level;
+    an extra one only adds to the look, and the quality level decides how
+    many of them shade (platform/render/quality.h)."""
+    light = dict(kind="point", color=list(color), intensity=intensity, range=range_)
+    if extra:
+        light["extra"] = True
+    return obj(name, position=(x, y, z), components=[
         mesh((0.8, 0.05, 0.3), list(color), "glow"),
-        comp("Light", kind="point", color=list(color), intensity=intensity, range=range_),
+        comp("Light", **light),
     ])
+
+
+def lamps():
+    """The hospital's lighting, the same at every quality level but for the
+    extra lamps: the corridor, the lobby and every room and ward have their
+    base lamps, and the exit door has a green lamp and a lit sign on the
+    lobby side, so the way out shows from across the lobby."""
+    out = [lamp("LampCorridor%d" % i, x, 18.0, intensity=1.6, range_=9) for i, x in enumerate((5, 13, 21, 29, 37))]
+    out += [lamp("LampLobby", 20.5, 10.0, color=(0.9, 0.95, 1.0, 1), intensity=1.6, range_=11),
+            lamp("LampExit", 20.0, 2.5, color=(0.3, 1.0, 0.4, 1), intensity=1.4, range_=6),
+            lamp("LampExitDoor", 20.0, 6.2, color=(0.45, 1.0, 0.55, 1), intensity=1.5, range_=6)]
+    out += [lamp("LampWard%d" % (k + 1), 4.5 + 8 * k, 24.5, intensity=1.0, range_=7) for k in range(5)]
+    out += [lamp("LampRoom%d" % (i + 1), x, 12.0, intensity=1.0, range_=7)
+            for i, x in enumerate((4, 11, 30, 37))]
+    # Extra lamps: warm fill between the corridor's lamps and in the lobby's
+    # corners, for the qualities that can afford them.
+    out += [lamp("FillCorridor%d" % i, x, 18.5, color=(1.0, 0.85, 0.7, 1), intensity=0.7, range_=6, extra=True)
+            for i, x in enumerate((9, 17, 25, 33))]
+    out += [lamp("FillLobby%d" % i, x, z, color=(0.85, 0.9, 1.0, 1), intensity=0.6, range_=6, extra=True)
+            for i, (x, z) in enumerate(((16.0, 13.0), (25.0, 13.0), (16.0, 7.0), (25.0, 7.0)))]
+    sign = [0.2, 1.0, 0.35, 1]
+    # The sign hangs on the lobby face of the lintel (the wall runs z 4..5)
+    # and again on the vestibule's, both above the leaves.
+    out += [obj("ExitSign", position=(20.0, 2.6, 5.03), components=[mesh((1.1, 0.34, 0.04), sign, "glow")]),
+            obj("ExitSignInside", position=(20.0, 2.6, 3.97), components=[mesh((1.1, 0.34, 0.04), sign, "glow")])]
+    return out
 
 
 def furniture():
@@ -345,19 +375,20 @@ def furniture():
     things.append(bed("Room4Bed", 38.8, 11.0))
     things.append(room_table(6.2, 13.6))
     things.append(wheelchair("Wheelchair", 25.0, 18.6, yaw=200))
-    # Flickering-dim hospital lighting: enough to find the way, not to feel safe.
-    lamps = [lamp("LampCorridor%d" % i, x, 18.0, intensity=1.6, range_=9) for i, x in enumerate((5, 13, 21, 29, 37))]
-    lamps += [lamp("LampLobby", 20.5, 10.0, color=(0.9, 0.95, 1.0, 1), intensity=1.5, range_=11),
-              lamp("LampExit", 20.0, 2.5, color=(0.3, 1.0, 0.4, 1), intensity=1.4, range_=6)]
-    lamps += [lamp("LampWard%d" % (k + 1), 4.5 + 8 * k, 24.5, intensity=1.0, range_=7) for k in range(5)]
-    lamps += [lamp("LampRoom%d" % (i + 1), x, 12.0, intensity=1.0, range_=7)
-              for i, x in enumerate((4, 11, 30, 37))]
-    exit_sign = obj("ExitSign", position=(20.0, 2.45, 4.45), components=[
-        mesh((0.9, 0.3, 0.04), [0.2, 1.0, 0.35, 1], "glow")])
-    return obj("Furniture", children=things + lamps + [exit_sign])
+    return obj("Furniture", children=things + lamps())
 
 
 # ---- Morva -----------------------------------------------------------------------
+
+
+def morva_eyes():
+    """Two glowing eyes just in front of her face (the head's sphere reaches
+    0.21 m forward), big enough to show as two red points from 8 m at the
+    lowest render scale: what a player sees of her in the dark."""
+    glow = [1, 0.25, 0.12, 1]
+    return obj("Eyes", position=(0, 2.1, 0.2), children=[
+        obj("EyeL", position=(-0.08, 0, 0.025), components=[mesh((0.1, 0.06, 0.02), glow, "glow")]),
+        obj("EyeR", position=(0.08, 0, 0.025), components=[mesh((0.1, 0.06, 0.02), glow, "glow")])])
 
 
 def morva_figure(waypoint_paths):
@@ -393,7 +424,7 @@ def morva_figure(waypoint_paths):
     head = obj("Head", position=(0, 2.05, 0.02), components=[
         mesh((0.36, 0.44, 0.38), skin, "figure", shape="sphere"),
         comp("Light", kind="point", color=[1.0, 0.25, 0.2, 1], intensity=1.2, range=4.5)])
-    eyes = obj("Eyes", position=(0, 2.1, 0.19), components=[mesh((0.2, 0.04, 0.02), [1, 0.2, 0.1, 1], "glow")])
+    eyes = morva_eyes()
     arm_l = obj("ArmL", position=(-0.32, 1.7, 0), components=[
         mesh((0.1, 0.9, 0.1), skin, "figure", offset=(0, -0.45, 0.05))])
     arm_r = obj("ArmR", position=(0.32, 1.7, 0), components=[
@@ -403,7 +434,7 @@ def morva_figure(waypoint_paths):
              soundenemy="/World/Sounds/MorvaHit", bloodimg="/Canvas/Blood"),
         comp("Animation", playAutomatically=False, clips=clips),
         animator,
-        comp("AudioSource", volume=0.7),
+        audio_source(volume=0.7),
     ], children=[body, head, eyes, arm_l, arm_r])
 
 
@@ -442,7 +473,7 @@ OBJECTIVES = [
     "Look at your bed (or the instrument trolley) to draw her away, then open the door, "
     "cross the lobby and get out through the exit door.",
     "You are in ward 1. Morva guards the lobby.\n"
-    "Look at the bed by the window to lure her into room 4, then leave the ward, "
+    "Look at the bed against the north wall to lure her into room 4, then leave the ward, "
     "follow the corridor east to the lobby and escape through the exit.",
     "You are in ward 3. Look at the empty bed: Morva will go to ward 2 - for twenty seconds.\n"
     "Then run: out of the ward, through the lobby and out of the exit before she comes back.",
@@ -473,7 +504,10 @@ def intro_camera_clip(keys):
 def camera(depth=1, torch=False):
     comps = [comp("Camera", depth=depth, fieldOfView=60)]
     if torch:
-        comps.append(comp("Light", kind="spot", color=[1.0, 0.95, 0.85, 1], intensity=2.2, range=13,
+        # The torch reaches past the 8 m at which a door, the exit or Morva
+        # must show, so she stands dark against the lit floor and wall
+        # behind her.
+        comps.append(comp("Light", kind="spot", color=[1.0, 0.95, 0.85, 1], intensity=1.5, range=20,
                           spotAngle=55))
     return comps
 
@@ -553,24 +587,24 @@ def reward_dialogue():
     drain = {"name": "Drain", "length": 90, "wrap": "once", "curves": [
         {"property": "fillAmount", "keys": [{"time": 0, "value": 1}, {"time": 90, "value": 0}]}]}
     bar = obj("Bar", layer=UI_LAYER, components=[
-        rect([0.5, 0.5], [0.5, 0.5], [760, 36], [0, -30, 0]),
+        rect([0.5, 0.5], [0.5, 0.5], [640, 36], [-90, -30, 0]),
         comp("Image", color=[0.95, 0.75, 0.2, 1], sprite="bar", fillAmount=1, raycastTarget=False),
         comp("Animation", playAutomatically=False, clips=[drain]),
         comp("Animator", defaultState="Drain", states=[{"name": "Drain", "clip": "Drain"}]),
         comp("ANimBAr", RewardDialogue="/Level4/RewardDialogue"),
     ])
     text = obj("Text", layer=UI_LAYER, components=[
-        rect([0.5, 0.5], [0.5, 0.5], [760, 60], [0, 30, 0]),
+        rect([0.5, 0.5], [0.5, 0.5], [760, 60], [-80, 30, 0]),
         comp("Text", text="The lights are failing - get out!", fontSize=40, color=[1, 1, 1, 1])])
     give_up = obj("GiveUp", layer=UI_LAYER, components=[
         rect([1, 0.5], [1, 0.5], [150, 70], [-90, 0, 0]),
-        comp("Image", color=[0.3, 0.1, 0.1, 0.9], sprite="button"),
+        comp("Image", color=[0.3, 0.1, 0.1, 1], sprite="button"),
         comp("Text", text="Give up", fontSize=28, color=[1, 1, 1, 1]),
         comp("Button", onClick=[{"target": "/Level4/RewardDialogue/Bar", "component": "ANimBAr",
                                  "method": "DialoguesOff"}])])
     return obj("RewardDialogue", layer=UI_LAYER, active=False, components=[
         rect([0.5, 1], [0.5, 1], [1000, 150], [0, -330, 0]),
-        comp("Image", color=[0.05, 0.05, 0.07, 0.8], sprite="panel", raycastTarget=False),
+        comp("Image", color=[0.05, 0.05, 0.07, 1], sprite="panel", raycastTarget=False),
     ], children=[text, bar, give_up])
 
 
@@ -607,10 +641,10 @@ def player(plan):
     ], children=[cam])
 
 
-def sounds():
-    return obj("Sounds", children=[
-        audio("DoorOpen", "DoorOpen"), audio("TableFall", "TableFall"), audio("Bed", "BedCreak"),
-        audio("MorvaHit", "Hit")])
+def sounds(plan):
+    """The scripted sounds, each with its caption; the door's caption names
+    the way to the leaf that swings (the left leaf of each door)."""
+    return level_sound.sounds(["/World/Hospital/Doors/Door%s/Left" % DOORS[letter][0] for letter, *_ in plan.doors()])
 
 
 # ---- the scene -----------------------------------------------------------------------
@@ -640,20 +674,25 @@ def scene(plan, ui):
         building(plan),
         furniture(),
         obj("Morva", children=[morva_placement(*m) for m in MORVA]),
-        sounds(),
+        sounds(plan),
     ])
     audio_root = obj("Audio", children=[
-        obj("Ambience", components=[comp("AudioSource", clip="Music", loop=True, playOnAwake=True, volume=0.6)]),
-        obj("Music", components=[comp("AudioSource", loop=True, playOnAwake=False, volume=0.8)]),
+        obj("Ambience", components=[audio_source("Music", volume=0.6, loop=True, play_on_awake=True)]),
+        obj("Music", components=[audio_source(volume=0.8, loop=True)]),
     ])
     objects = [by_name["AdsController"], by_name["RatingController"], game_manager(), audio_root, world,
                cut_scene_camera(), player(plan), level1(), level2(), level3(), level4(), canvas]
+    level_sound.caption_morva(objects)
+    level_sound.check_audio(objects)
     return {"objects": objects}
 
 
 def environment():
-    return obj("Environment", components=[comp("Environment", ambient=[0.11, 0.115, 0.12, 1],
-                                               fogColor=[0.01, 0.012, 0.015, 1], fogDistance=16)])
+    """Ambient light and fog, the same at every quality level: the fog
+    starts a fifth of the way out and is complete at 20 m, so what stands
+    8 m away is still four-fifths itself."""
+    return obj("Environment", components=[comp("Environment", ambient=[0.12, 0.125, 0.13, 1],
+                                               fogColor=[0.01, 0.012, 0.015, 1], fogDistance=20)])
 
 
 def render(plan_path, ui_path):

@@ -182,7 +182,7 @@ SceneStats SceneRenderer::Draw(const Engine& engine, const QualitySettings& qual
   const Color bg = env ? e.fogColor : camera->background;
   glClearColor(bg.r, bg.g, bg.b, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  const float fogDistance = FogDistanceFor(quality, e.fogDistance);
+  const float fogDistance = FogDistanceFor(e.fogDistance);
 
   // The lamps of this frame, in the shader's layout.
   struct Lamp {
@@ -191,7 +191,8 @@ SceneStats SceneRenderer::Draw(const Engine& engine, const QualitySettings& qual
     float range;
   };
   std::vector<Lamp> lamps;
-  for (Light* l : ChooseLights(engine, eye, std::min(quality.maxLights, kMaxShaderLights))) {
+  for (Light* l : ChooseLights(engine, eye, kBaseLights,
+                               std::min(quality.extraLights, kMaxShaderLights - kBaseLights))) {
     const Transform& t = l->transform();
     const Vec3 p = t.position(), f = t.forward();
     const float range = std::max(0.01f, l->range);

@@ -85,7 +85,10 @@ class DesktopInputTest : public ::testing::Test {
     look = field->AddComponent<FixedTouchField>();
     GameObject* pause = w.Ui("PauseButton", {3000, 1720, 200, 200}, controls);
     pause->AddComponent<Image>();
-    pause->AddComponent<Button>()->AddListener([this] { ++pauses; });
+    pause->AddComponent<Button>()->AddListener([this] {
+      ++pauses;
+      if (pause_opens) pause_opens->SetActive(true);
+    });
     hand = w.Ui("Hand", {2400, 800, 200, 200}, controls);
     hand->AddComponent<Image>();
     hand->AddComponent<Button>()->AddListener([this] { ++hands; });
@@ -116,6 +119,7 @@ class DesktopInputTest : public ::testing::Test {
   Joystick* joystick = nullptr;
   FixedTouchField* look = nullptr;
   int pauses = 0, hands = 0;
+  GameObject* pause_opens = nullptr;  // what the pause button shows, if anything
   bool relative = false;
 };
 
@@ -301,6 +305,37 @@ TEST_F(DesktopInputTest, EscapeStartEAndATapTheActiveControls) {
   Send(Key(true, SDL_SCANCODE_ESCAPE));
   Frame();
   EXPECT_EQ(pauses, 2);
+}
+
+// Escape toggles the pause dialog: the dialog covers the whole screen (the
+// pause button too), so while it is up the key taps its Resume button.
+TEST_F(DesktopInputTest, EscapeAndStartTapResumeWhileThePauseDialogIsUp) {
+  GameObject* canvas = w.engine.Find("/Canvas");
+  GameObject* dialog = w.Ui("PauseDialog", {0, 0, 3200, 1920}, canvas);
+  dialog->AddComponent<Image>();
+  GameObject* box = w.Ui("Box", {800, 400, 1600, 1100}, dialog);
+  int resumes = 0;
+  GameObject* resume = w.Ui("Resume", {500, 700, 600, 200}, box);
+  resume->AddComponent<Image>();
+  resume->AddComponent<Button>()->AddListener([&] {
+    ++resumes;
+    dialog->SetActive(false);
+  });
+  pause_opens = dialog;
+  dialog->SetActive(false);
+
+  for (SDL_Event press : {Key(true, SDL_SCANCODE_ESCAPE), ControllerButton(SDL_CONTROLLER_BUTTON_START)}) {
+    Send(press);  // the game runs: the pause button
+    Send(Key(false, SDL_SCANCODE_ESCAPE));
+    Frame();
+    ASSERT_TRUE(dialog->activeSelf());
+    Send(press);  // the dialog is up: Resume, not the covered pause button
+    Send(Key(false, SDL_SCANCODE_ESCAPE));
+    Frame();
+    EXPECT_FALSE(dialog->activeSelf());
+  }
+  EXPECT_EQ(pauses, 2);
+  EXPECT_EQ(resumes, 2);
 }
 
 }  // namespace

@@ -176,6 +176,29 @@ TEST_F(AudioSourcePlay, WithoutAnAudioSystemItLogsOnceAndStaysSilent) {
   EXPECT_EQ(quiet->Count("AudioSource /Lonely: no audio system"), 1u);
 }
 
+// starts() counts what a caption must tell: every play the source could
+// make, heard or not, and nothing it refused.
+TEST_F(AudioSourcePlay, StartsCountsThePlaysTheSourceCouldMakeWithOrWithoutASystem) {
+  AudioSource* source = NewSource("Door", bell);
+  source->Play();
+  source->PlayOneShot(bell);
+  source->PlayOneShot(nullptr);  // no clip: refused
+  EXPECT_EQ(source->starts(), 2);
+  source->SetEnabled(false);
+  source->Play();
+  EXPECT_EQ(source->starts(), 2);
+  source->SetEnabled(true);
+  source->clip = nullptr;
+  source->Play();
+  EXPECT_EQ(source->starts(), 2);
+
+  Engine bare{Engine::Options{std::make_unique<ManualClock>()}};
+  auto* lonely = bare.CreateObject("Lonely")->AddComponent<AudioSource>();
+  lonely->clip = bell;
+  lonely->Play();  // logged and silent, but asked for
+  EXPECT_EQ(lonely->starts(), 1);
+}
+
 TEST_F(AudioVoices, OneShotsBeyondTheCapTakeTheOldestOneShotsPlace) {
   AudioSource* music0 = NewSource("Music", music);
   music0->loop = true;

@@ -17,13 +17,9 @@ constexpr int kHighest = Device::kQualityLevels - 1;
 
 // What a level does to a 1280x720 frame on a GL that offers up to 8 samples.
 struct FrameAt {
-  explicit FrameAt(int level)
-      : quality(QualityFor(level)),
-        plan(PlanFrame(quality, 1280, 720, 8)),
-        fog(FogDistanceFor(quality, 20)) {}
+  explicit FrameAt(int level) : quality(QualityFor(level)), plan(PlanFrame(quality, 1280, 720, 8)) {}
   QualitySettings quality;
   FramePlan plan;
-  float fog;
 };
 
 TEST(Quality, AHigherLevelNeverMakesAFrameWorse) {
@@ -33,8 +29,7 @@ TEST(Quality, AHigherLevelNeverMakesAFrameWorse) {
     EXPECT_LE(lo.plan.width, hi.plan.width);
     EXPECT_LE(lo.plan.height, hi.plan.height);
     EXPECT_LE(lo.plan.samples, hi.plan.samples);
-    EXPECT_LE(lo.fog, hi.fog);
-    EXPECT_LE(lo.quality.maxLights, hi.quality.maxLights);
+    EXPECT_LE(lo.quality.extraLights, hi.quality.extraLights);
     EXPECT_LE(lo.quality.filtering, hi.quality.filtering);
   }
 }
@@ -52,11 +47,10 @@ TEST(Quality, TheLowestAndHighestLevelsDifferInEveryWayTheSettingPromises) {
   EXPECT_EQ(low.plan.samples, 0);
   EXPECT_GT(high.plan.samples, 0);
   EXPECT_TRUE(high.plan.offscreen);
-  // The fog lets the player see further.
-  EXPECT_LT(low.fog, high.fog);
-  // More lamps light a surface, and the torch alone is left at the bottom.
-  EXPECT_EQ(low.quality.maxLights, 1);
-  EXPECT_GT(high.quality.maxLights, low.quality.maxLights);
+  // More extra lamps light a surface; the lowest level has none (the base
+  // lamps light it at every level).
+  EXPECT_EQ(low.quality.extraLights, 0);
+  EXPECT_GT(high.quality.extraLights, low.quality.extraLights);
   // Smoother texture filtering.
   EXPECT_EQ(low.quality.filtering, TextureFiltering::Nearest);
   EXPECT_GT(high.quality.filtering, low.quality.filtering);
@@ -98,11 +92,10 @@ TEST(Quality, AFrameGetsNoMoreSamplesThanTheGlOffers) {
   EXPECT_EQ(tiny.height, 1);
 }
 
-TEST(Quality, FogNeverClosesInToNothing) {
-  for (int level = kLowest; level <= kHighest; ++level) {
-    EXPECT_FLOAT_EQ(FogDistanceFor(QualityFor(level), 0), 0.5f) << level;
-    EXPECT_GT(FogDistanceFor(QualityFor(level), 10), 0.5f) << level;
-  }
+TEST(Quality, TheFogIsTheScenesAndNeverClosesInToNothing) {
+  EXPECT_FLOAT_EQ(FogDistanceFor(0), 0.5f);
+  EXPECT_FLOAT_EQ(FogDistanceFor(-3), 0.5f);
+  EXPECT_FLOAT_EQ(FogDistanceFor(16), 16);
 }
 
 class ViewChoice : public ::testing::Test {
@@ -144,10 +137,41 @@ TEST_F(ViewChoice, TheNearestLiveLightsUpToTheLevelsCount) {
   Light* mid = AddLight("Mid", {0, 0, -6});
   Light* off = AddLight("Off", {0, 0, 1});
   off->SetEnabled(false);
-  EXPECT_EQ(ChooseLights(engine, {0, 0, 0}, 8), (std::vector<Light*>{near, mid, far}));
-  EXPECT_EQ(ChooseLights(engine, {0, 0, 0}, 2), (std::vector<Light*>{near, mid}));
-  EXPECT_EQ(ChooseLights(engine, {0, 0, 18}, 1), (std::vector<Light*>{far}));
-  EXPECT_TRUE(ChooseLights(engine, {0, 0, 0}, 0).empty());
+  EXPECT_EQ(ChooseLights(engine, {0, 0, 0}, 8, 0), (std::vector<Light*>{near, mid, far}));
+  EXPECT_EQ(ChooseLights(engine, {0, 0, 0}, 2, 0), (std::vector<Light*>{near, mid}));
+  EXPECT_EQ(ChooseLights(engine, {0, 0, 18}, 1, 0), (std::vector<Light*>{far}));
+  EXPECT_TRUE(ChooseLights(engine, {0, 0, 0}, 0, 0).empty());
+}
+
+// Extra lamps never take a base lamp's place: the lowest level (no extras)
+// lights the way exactly as the highest does.
+TEST_F(ViewChoice, ExtraLampsComeOnTopOfTheBaseLampsAndNeverInstead) {
+  Light* base = AddLight("Base", {0, 0, 6});
+  Light* fillNear = AddLight("FillNear", {0, 0, 1});
+  fillNear->extra = true;
+  Light* fillFar = AddLight("FillFar", {0, 0, 3});
+  fillFar->extra = true;
+  Light* baseFar = AddLight("BaseFar", {0, 0, 9});
+  struct Case {
+    int base, extra;
+    std::vector<Light*> want;
+  };
+  for (const Case& c :
+       {Case{2, 0, {base, baseFar}}, Case{1, 0, {base}}, Case{2, 1, {base, baseFar, fillNear}},
+        Case{2, 5, {base, baseFar, fillNear, fillFar}}, Case{0, 1, {fillNear}}}) {
+    SCOPED_TRACE(::testing::Message() << c.base << " base, " << c.extra << " extra");
+    EXPECT_EQ(ChooseLights(engine, {0, 0, 0}, c.base, c.extra), c.want);
+  }
+}
+
+TEST(Quality, TheBaseLampsAndTheFogAreTheSameAtEveryLevel) {
+  // What the level changes is listed in QualitySettings; nothing there
+  // reaches the base lamps or the fog any more, and the extra lamps fit the
+  // shader's eight beside the base ones.
+  for (int level = kLowest; level <= kHighest; ++level) {
+    EXPECT_GE(QualityFor(level).extraLights, 0) << level;
+    EXPECT_LE(kBaseLights + QualityFor(level).extraLights, 8) << level;
+  }
 }
 
 }  // namespace
