@@ -9,7 +9,6 @@
 // is told the same way. The preferences are already on disk.
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <new>
