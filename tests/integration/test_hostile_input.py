@@ -308,8 +308,8 @@ class CommandWork(Hostile):
 
 def sanitized(path):
     """Whether the binary was built with AddressSanitizer (which reserves far
-    more address space than any limit here)."""
-    marker, tail = b"AddressSanitizer", b""
+    more address space than any limit here): it calls the runtime's start."""
+    marker, tail = b"__asan_init", b""
     with open(path, "rb") as f:
         while True:
             chunk = f.read(1 << 20)

@@ -259,7 +259,8 @@ TEST_F(CoreReflection, ValuesNestedDeeperThanTheLimitAreRefusedWithOneProblem) {
   }
   const MethodInfo* relabel = Gadget::StaticType().FindMethod("Relabel");
   ASSERT_NE(relabel, nullptr);
-  EXPECT_THROW(relabel->call(*gadget, Json::array({deep, 1}), ctx), CheckFailed);
+  // Parsed, not built by copying: copying a JSON value recurses too.
+  EXPECT_THROW(relabel->call(*gadget, Json::parse("[" + Nested(20000) + ", 1]"), ctx), CheckFailed);
 }
 
 TEST_F(CoreReflection, ATypeCanReferToItsOwnKind) {
