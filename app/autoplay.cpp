@@ -4,15 +4,17 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 #include "game/flow/game_prefs.h"
 #include "app/game_app.h"
+#include "platform/core/input_file.h"
 #include "platform/core/object.h"
 #include "platform/fps/mouse_look.h"
 #include "platform/input/input.h"
+#include "platform/reflect/builder.h"
 #include "platform/scene/scene_file.h"
 #include "platform/ui/pointer_router.h"
 
@@ -465,12 +467,9 @@ class Bot {
 }  // namespace
 
 bool LoadAutoplayRoutes(const std::filesystem::path& file, AutoplayRoutes& routes, std::string& error) {
-  std::ifstream in(file);
-  if (!in) {
-    error = "cannot read " + file.string();
-    return false;
-  }
-  Json j = Json::parse(in, nullptr, false);
+  std::optional<std::string> text = ReadInputFile(file, error);
+  if (!text) return false;
+  Json j = JsonTextDeeperThan(*text) ? Json(nullptr) : Json::parse(*text, nullptr, false);
   if (j.is_discarded() || !j.is_object()) {
     error = file.string() + " is not a JSON object";
     return false;

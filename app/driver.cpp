@@ -20,7 +20,9 @@ namespace morva {
 
 namespace {
 
-constexpr long kMaxFramesPerCommand = 10'000'000;
+// The most frames one command may step (`step` frames, `run` seconds / dt),
+// so that every command answers within seconds.
+constexpr long kMaxFramesPerCommand = 100'000;
 constexpr double kMaxTimeScale = 100;
 // How the scene command names the scene that is never unloaded.
 constexpr const char* kKeepAliveSceneName = "kept alive";
@@ -43,6 +45,8 @@ Vec3 ReadVec3(const Json& j, const char* name) {
   bool ok = j.is_array() && j.size() == 3;
   for (size_t i = 0; ok && i < 3; ++i) ok = j[i].is_number();
   if (!ok) Refuse(std::string("\"") + name + "\" must be [x, y, z]");
+  for (size_t i = 0; i < 3; ++i)
+    if (!FitsFloat(j[i])) Refuse(std::string("\"") + name + "\": " + j[i].dump() + " is beyond the float range");
   return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
 }
 
@@ -105,11 +109,11 @@ const std::vector<Driver::Command>& Driver::Commands() {
   static const Member kSince{"since", "index of the first entry, 0 or more (default 0)"};
   static const std::vector<Command> kCommands{
       {"step",
-       {{"frames", "whole number of frames, 0 to 10000000 (default 1)"}, kDt},
+       {{"frames", "whole number of frames, 0 to 100000 (default 1)"}, kDt},
        &Driver::OnStep,
        "advance frames; the reply is what state says"},
       {"run",
-       {{"seconds", "seconds of real time, 0 or more"}, kDt},
+       {{"seconds", "seconds of real time, 0 or more; at most 100000 frames of dt"}, kDt},
        &Driver::OnRun,
        "advance frames until that time has passed"},
       {"state", {}, &Driver::OnState, "scene, frame, time, realtime, timeScale, quality, started (window)"},
@@ -221,6 +225,9 @@ int Driver::Run(std::istream& in, std::ostream& out) {
 }
 
 Json Driver::Handle(const std::string& line, bool& quit) {
+  // Refused before parsing: nothing may walk (print, compare) a deeper value.
+  if (JsonTextDeeperThan(line))
+    return Error("a command nested deeper than " + std::to_string(kMaxJsonDepth) + " levels is refused");
   Json cmd;
   try {
     cmd = Json::parse(line);
@@ -337,7 +344,8 @@ Json Driver::OnStep(const Json& cmd) {
   long frames = 1;
   if (auto it = cmd.find("frames"); it != cmd.end()) {
     if (!it->is_number_integer() || it->get<long long>() < 0 || it->get<long long>() > kMaxFramesPerCommand)
-      Refuse("\"frames\" must be a whole number from 0 to " + std::to_string(kMaxFramesPerCommand));
+      Refuse("\"frames\" must be a whole number from 0 to " + std::to_string(kMaxFramesPerCommand) +
+             " (one command steps at most " + std::to_string(kMaxFramesPerCommand) + " frames)");
     frames = it->get<long>();
   }
   return Advance(frames, FrameLength(cmd));
@@ -348,7 +356,9 @@ Json Driver::OnRun(const Json& cmd) {
   if (!NumberIn(s, 0, INFINITY)) Refuse("\"seconds\" must be a non-negative number");
   const double dt = FrameLength(cmd);
   const double frames = std::ceil(s.get<double>() / dt - 1e-9);
-  if (frames > kMaxFramesPerCommand) Refuse("that run is too long for one command");
+  if (frames > kMaxFramesPerCommand)
+    Refuse("that run is more than " + std::to_string(kMaxFramesPerCommand) +
+           " frames of dt; one command steps at most " + std::to_string(kMaxFramesPerCommand) + " frames");
   return Advance(static_cast<long>(frames), dt);
 }
 
@@ -381,7 +391,9 @@ Json Driver::OnSettle(const Json& cmd) {
 }
 
 Json Driver::OnLoad(const Json& cmd) {
-  app_.engine().LoadScene(RequiredString(cmd, "scene", "a name"));
+  const std::string scene = RequiredString(cmd, "scene", "a name");
+  if (scene.find('\0') != std::string::npos) Refuse("a scene name cannot hold a NUL character");
+  app_.engine().LoadScene(scene);
   return Ok();
 }
 
@@ -496,6 +508,7 @@ Json Driver::OnPointer(const Json& cmd) {
   if (!cmd.contains("id") || !cmd["id"].is_number_integer()) Refuse("\"id\" must be an integer");
   if (!cmd.contains("x") || !cmd["x"].is_number() || !cmd.contains("y") || !cmd["y"].is_number())
     Refuse("\"x\" and \"y\" must be numbers (pixels)");
+  if (!FitsFloat(cmd["x"]) || !FitsFloat(cmd["y"])) Refuse("\"x\" and \"y\" must be within the float range");
   app_.input().Post({phase->second, cmd["id"].get<int>(), {cmd["x"].get<float>(), cmd["y"].get<float>()}});
   return Ok();
 }
@@ -519,7 +532,9 @@ Json Driver::OnPrefs(const Json&) {
 Json Driver::OnPrefsSet(const Json& cmd) {
   const std::string key = RequiredString(cmd, "key");
   if (auto it = cmd.find("int"); it != cmd.end()) {
-    if (!it->is_number_integer() || it->get<long long>() < INT32_MIN || it->get<long long>() > INT32_MAX)
+    // JSON integers from 2^63 up arrive unsigned; read signed they would wrap.
+    const bool whole = it->is_number_unsigned() ? it->get<uint64_t>() <= INT32_MAX : it->is_number_integer();
+    if (!whole || it->get<long long>() < INT32_MIN || it->get<long long>() > INT32_MAX)
       Refuse("\"int\" must be a 32-bit integer");
     app_.prefs().SetInt(key, it->get<int>());
   } else if (auto s = cmd.find("string"); s != cmd.end()) {

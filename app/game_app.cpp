@@ -3,17 +3,17 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <thread>
 
 #include "app/autoplay.h"
 #include "platform/anim/animation_system.h"
 #include "platform/audio/audio_system.h"
+#include "platform/core/input_file.h"
 #include "platform/device/deployment_settings.h"
 #include "platform/net/curl_http.h"
 #include "platform/physics/physics_world.h"
+#include "platform/reflect/builder.h"
 #include "platform/scene/scene_file.h"
 #include "platform/sdk/sim/simulators.h"
 #include "platform/tween/tweener.h"
@@ -28,17 +28,19 @@ std::atomic<bool> gStopRequested{false};
 extern "C" void OnStopSignal(int) { gStopRequested.store(true); }
 
 // Reads a settings file. A missing default file is an empty object; a file
-// named on the command line must exist and be a JSON object.
+// named on the command line must exist. Either must be a regular file of at
+// most 16 MiB holding a JSON object nested no deeper than 256 levels.
 bool ReadSettings(const std::filesystem::path& file, bool required, Json& out, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    if (required) error = file.string() + ": cannot be read";
-    return !required;
+  std::error_code ec;
+  if (!required && !std::filesystem::exists(file, ec)) return true;
+  std::optional<std::string> text = ReadInputFile(file, error);
+  if (!text) return false;
+  if (JsonTextDeeperThan(*text)) {
+    error = file.string() + ": arrays and objects nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+    return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
   try {
-    Json j = Json::parse(ss.str());
+    Json j = Json::parse(*text);
     if (!j.is_object()) {
       error = file.string() + ": settings must be a JSON object";
       return false;
@@ -49,12 +51,6 @@ bool ReadSettings(const std::filesystem::path& file, bool required, Json& out, s
     error = file.string() + ": not valid JSON (" + e.what() + ")";
     return false;
   }
-}
-
-DevicePlatform ParsePlatform(const std::string& s) {
-  if (s == "iphone" || s == "ios") return DevicePlatform::IPhone;
-  if (s == "desktop") return DevicePlatform::Desktop;
-  return DevicePlatform::Android;
 }
 
 }  // namespace
@@ -102,7 +98,7 @@ bool GameApp::Init(std::string& error) {
   log.AddSink(logLines_);
   if (!ReadSettingsFiles(error)) return false;
   OpenDataFolder();
-  if (!SetUpDevice(error)) return false;
+  SetUpDevice();
   InstallSystems();
   ProvideServices();
   return true;
@@ -137,27 +133,12 @@ void GameApp::OpenDataFolder() {
   device_->dataDir = data;
 }
 
-bool GameApp::SetUpDevice(std::string& error) {
+void GameApp::SetUpDevice() {
   device_->SetReachable(!options_.offline);
-  const Json devSettings = settings_->sim.value("device", Json::object());
-  if (devSettings.is_object()) {
-    try {
-      ScreenInfo& s = device_->screen;
-      s.width = std::max(1, devSettings.value("width", s.width));
-      s.height = std::max(1, devSettings.value("height", s.height));
-      s.dpi = devSettings.value("dpi", s.dpi);
-      s.safeArea = {0, 0, static_cast<float>(s.width), static_cast<float>(s.height)};
-      if (auto sa = devSettings.find("safeArea");
-          sa != devSettings.end() && sa->is_array() && sa->size() == 4)
-        s.safeArea = {(*sa)[0].get<float>(), (*sa)[1].get<float>(), (*sa)[2].get<float>(),
-                      (*sa)[3].get<float>()};
-      device_->platform = ParsePlatform(devSettings.value("platform", std::string("android")));
-    } catch (const Json::exception& e) {
-      // A value of the wrong type ("width": "wide") is the user's to fix.
-      error = SimFile().string() + ": \"device\" settings: " + e.what();
-      return false;
-    }
-  }
+  // A bad value logs one line and keeps its default, as every simulator setting.
+  const sdk::sim::DeviceSettings simulated = sdk::sim::ParseDeviceSettings(settings_->sim, engine_->log());
+  device_->screen = simulated.screen;
+  device_->platform = simulated.platform;
   Engine* engine = engine_.get();
   EventJournal* events = events_.get();
   device_->openUrl = [engine, events](const std::string& url) {
@@ -169,7 +150,6 @@ bool GameApp::SetUpDevice(std::string& error) {
   engine_->OnSceneLoadRequested([engine, events](const std::string& scene) {
     events->Record(engine->time().realtimeSinceStartup(), "system", "loadScene", {{"scene", scene}});
   });
-  return true;
 }
 
 void GameApp::InstallSystems() {

@@ -73,7 +73,7 @@ class GameApp {
   // The steps of Init, in order.
   bool ReadSettingsFiles(std::string& error);
   void OpenDataFolder();  // the log file, the store, the journal and the device's folder
-  bool SetUpDevice(std::string& error);
+  void SetUpDevice();
   void InstallSystems();  // simulated SDKs, input, animation, physics, tweens, audio, scenes
   void ProvideServices();
   std::filesystem::path SimFile() const;

@@ -1,7 +1,18 @@
 // The `morva` executable: parses the command line and runs the game in a
 // window, under the driver (with or without a window), or headless.
+//
+// Out of memory ends the game with one line on standard error, "morva: out
+// of memory", and exit code 3, wherever it happens: the new-handler runs
+// inside the allocation that failed (operator new, and Bullet's, which
+// platform/physics sends the same way), so no hook's guard swallows it and
+// nothing goes on half-built. A thread that cannot start for want of memory
+// is told the same way. The preferences are already on disk.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <iostream>
+#include <new>
+#include <system_error>
 
 #include "app/desktop/window_app.h"
 #include "app/driver.h"
@@ -13,10 +24,16 @@ namespace {
 // `make run` sets this so that a machine without a display still shows the
 // game doing something: the bot plays it headless.
 constexpr const char* kAutoplayWithoutDisplay = "MORVA_AUTOPLAY_WITHOUT_DISPLAY";
+constexpr int kOutOfMemoryExit = 3;
 
-}  // namespace
+[[noreturn]] void OutOfMemory() noexcept {
+  static constexpr char kLine[] = "morva: out of memory\n";
+  // Nothing here may allocate.
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kLine, sizeof kLine - 1);
+  _exit(kOutOfMemoryExit);
+}
 
-int main(int argc, char** argv) {
+int RunMorva(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   morva::ParsedCommandLine parsed = morva::ParseCommandLine(args, morva::Driver::CommandList());
   if (!parsed.options) {
@@ -63,4 +80,18 @@ int main(int argc, char** argv) {
   }
   if (windowed) return windowed->Run();
   return app.RunHeadless();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::set_new_handler(OutOfMemory);
+  try {
+    return RunMorva(argc, argv);
+  } catch (const std::system_error& e) {
+    // std::thread reports a stack it could not map as "try again".
+    if (e.code() != std::errc::resource_unavailable_try_again && e.code() != std::errc::not_enough_memory) throw;
+    std::cerr << "morva: out of memory (" << e.what() << ")\n";
+    return kOutOfMemoryExit;
+  }
 }

@@ -35,7 +35,7 @@ void AskForRating(Behaviour& owner, std::string_view component) {
 
 int GetPref(const Behaviour& owner, std::string_view key) {
   PrefStore* prefs = owner.engine().Service<PrefStore>();
-  return prefs ? prefs->GetInt(key) : 0;
+  return GamePrefInRange(key, prefs ? prefs->GetInt(key) : 0);
 }
 
 void SetPref(const Behaviour& owner, std::string_view key, int value) {

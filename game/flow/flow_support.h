@@ -7,15 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "game/flow/game_prefs.h"
 #include "game/flow/scene_refs.h"
 #include "platform/core/behaviour.h"
 
 namespace morva {
 
 namespace flow {
-
-// The game's levels are numbered 1 to kLevelCount.
-inline constexpr int kLevelCount = 4;
 
 // Hands `then` to the ad gate of the live ad controller; the gate runs it at
 // most once, inside this call or after an interstitial closes. Without an ad
@@ -29,7 +27,8 @@ void ThroughAdGate(Behaviour& owner, std::string_view component, std::function<v
 // "<component>: no rating controller; no rating prompt" and goes on.
 void AskForRating(Behaviour& owner, std::string_view component);
 
-// The game's integer preferences. Without a preference store reads give 0
+// The game's integer preferences, read in their key's range
+// (GamePrefInRange, game_prefs.h). Without a preference store reads give 0
 // and writes are dropped.
 int GetPref(const Behaviour& owner, std::string_view key);
 void SetPref(const Behaviour& owner, std::string_view key, int value);

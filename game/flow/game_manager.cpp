@@ -1,5 +1,6 @@
 #include "game/flow/game_manager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "game/flow/game_prefs.h"
@@ -192,8 +193,11 @@ void GameManager::Resume() {
 }
 
 void GameManager::onComplete() {
-  // Progress never goes down.
-  if (flow::GetPref(*this, flow::kPrefUnlockLevels) < levelNo + 1) flow::SetPref(*this, flow::kPrefUnlockLevels, levelNo + 1);
+  // Progress never goes down. "UnlockLevels" is read in range (above 5 it
+  // reads as 5, game_prefs.h) and this writes at most 5: past the last level
+  // is as far as progress goes, whatever `levelNo` holds.
+  const int reached = levelNo < flow::kLevelCount ? levelNo + 1 : flow::kLevelCount + 1;
+  if (flow::GetPref(*this, flow::kPrefUnlockLevels) < reached) flow::SetPref(*this, flow::kPrefUnlockLevels, reached);
   engine().time().SetTimeScale(0);
   GameObject* dialog = refs_.Need(Level_Complete_Dialogbox, "Level_Complete_Dialogbox");
   if (!dialog) return;
@@ -233,8 +237,8 @@ void GameManager::MainMenu() {
 void GameManager::Next() {
   // The time scale is left alone: every scene sets it to 1 when it starts.
   flow::ThroughAdGate(*this, kGameManager, [this] {
-    const int n = flow::GetPref(*this, flow::kPrefLevelNo);
-    flow::SetPref(*this, flow::kPrefLevelNo, n + 1);
+    const int n = flow::GetPref(*this, flow::kPrefLevelNo);  // 0..5
+    flow::SetPref(*this, flow::kPrefLevelNo, std::min(n + 1, flow::kLevelCount + 1));
     engine().LoadScene(n <= 3 ? "GamePlay" : "LevelSelection");
   });
 }

@@ -1,9 +1,40 @@
 #include "platform/physics/physics_world.h"
 
+#include <cstdlib>
+#include <new>
+
 #include "platform/physics/physics_world_impl.h"
 #include "platform/scene/registry.h"
 
 namespace morva {
+
+namespace {
+
+// Bullet's own allocations fail as operator new does: the program's
+// new-handler runs (the game's prints one line and exits), and without one
+// std::bad_alloc is thrown. Bullet itself would use a null block and crash.
+void* PhysicsBulletAlloc(size_t size) {
+  while (true) {
+    if (void* block = std::malloc(size)) return block;
+    std::new_handler handler = std::get_new_handler();
+    if (!handler) throw std::bad_alloc();
+    handler();
+  }
+}
+
+void PhysicsBulletFree(void* block) { std::free(block); }
+
+// Before the first Bullet object; blocks Bullet took earlier were malloc's
+// too, so they are freed alike.
+bool PhysicsUseOurAllocator() {
+  static const bool installed = [] {
+    btAlignedAllocSetCustom(&PhysicsBulletAlloc, &PhysicsBulletFree);
+    return true;
+  }();
+  return installed;
+}
+
+}  // namespace
 
 // ---- The service ------------------------------------------------------------
 
@@ -19,7 +50,8 @@ PhysicsWorld& PhysicsWorld::Install(Engine& engine, Options options) {
 
 PhysicsWorld& PhysicsWorld::Install(Engine& engine) { return Install(engine, Options{}); }
 
-PhysicsWorld::PhysicsWorld(Engine& engine, Options options) : impl_(std::make_unique<Impl>(engine)) {
+PhysicsWorld::PhysicsWorld(Engine& engine, Options options)
+    : impl_((PhysicsUseOurAllocator(), std::make_unique<Impl>(engine))) {
   SetGravity(options.gravity);
 }
 

@@ -23,6 +23,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -34,6 +35,22 @@ namespace morva {
 
 template <class T, class Enable = void>
 struct ValueTraits;
+
+// How deep values from outside (driver commands, scene files, settings) may
+// nest arrays and objects. Deeper values are refused before anything walks
+// them recursively (printing one for an error message, converting it).
+inline constexpr size_t kMaxJsonDepth = 256;
+// Whether `j` nests deeper than `limit` (a scalar is depth 0, `[]` depth 1).
+// Walks without recursion and stops as soon as it knows.
+bool JsonDeeperThan(const Json& j, size_t limit = kMaxJsonDepth);
+// The same for JSON text, counted by its brackets outside strings, before
+// any parsing; the text need not be valid.
+bool JsonTextDeeperThan(std::string_view text, size_t limit = kMaxJsonDepth);
+// The problem line for a value refused by depth.
+std::string TooDeepProblem();
+// Whether a JSON number fits a float (finite and within its range); JSON
+// text such as 1e300 or 1e400 would otherwise become an infinity.
+bool FitsFloat(const Json& number);
 
 // Shared by reference conversions: a path for a live target, null otherwise.
 Json ObjectToPathJson(const Object* target);
@@ -72,7 +89,7 @@ struct ValueTraits<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_
       }
     } else {
       const double d = j.get<double>();
-      if (std::is_same_v<T, float> && std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) {
+      if (!std::isfinite(d) || (std::is_same_v<T, float> && !FitsFloat(j))) {
         ctx.Problem("number out of range: " + j.dump());
         return false;
       }
@@ -279,6 +296,7 @@ class TypeBuilder {
     f.isReference = IsReferenceValue<M>();
     f.get = [member](const Component& c) { return ValueTraits<M>::ToJson(static_cast<const T&>(c).*member); };
     f.set = [member](Component& c, const Json& v, const FieldContext& ctx) {
+      if (JsonDeeperThan(v)) return ctx.Problem(TooDeepProblem());
       M value = static_cast<T&>(c).*member;
       if (ValueTraits<M>::FromJson(v, value, ctx) || IsReferenceValue<M>())
         static_cast<T&>(c).*member = std::move(value);
@@ -298,6 +316,7 @@ class TypeBuilder {
       return ValueTraits<D>::ToJson((static_cast<const T&>(c).*getter)());
     };
     f.set = [getter, setter](Component& c, const Json& v, const FieldContext& ctx) {
+      if (JsonDeeperThan(v)) return ctx.Problem(TooDeepProblem());
       D value = (static_cast<const T&>(c).*getter)();
       if (ValueTraits<D>::FromJson(v, value, ctx)) (static_cast<T&>(c).*setter)(value);
     };
@@ -313,6 +332,7 @@ class TypeBuilder {
     m.call = [method](Component& c, const Json& args, const FieldContext& ctx) -> Json {
       if (!args.is_array() || args.size() != sizeof...(A))
         throw CheckFailed("expects " + std::to_string(sizeof...(A)) + " argument(s)");
+      if (JsonDeeperThan(args, kMaxJsonDepth + 1)) throw CheckFailed("arguments: " + TooDeepProblem());
       return CallWith(static_cast<T&>(c), method, args, ctx, std::index_sequence_for<A...>{});
     };
     if constexpr (sizeof...(A) == 0 && std::is_void_v<R>) {

@@ -35,6 +35,7 @@ class FastReader {
         Scalar v;
         const char c = *p_;
         if (c == '{' || c == '[') {
+          if (open.size() >= kMaxDepth) return false;  // nlohmann's reader says how deep
           ++p_;
           v.token = c == '{' ? Token::Object : Token::Array;
           h_.Value(v);
@@ -255,7 +256,7 @@ class NlohmannEvents final : public nlohmann::json_sax<Json> {
   bool start_object(std::size_t) override {
     Scalar v;
     v.token = Token::Object;
-    return Send(v);
+    return Open() && Send(v);
   }
   bool key(string_t& k) override {
     key_ = k;  // the parser reuses its buffer for the value that follows
@@ -263,15 +264,17 @@ class NlohmannEvents final : public nlohmann::json_sax<Json> {
     return true;
   }
   bool end_object() override {
+    --depth_;
     h_.End();
     return true;
   }
   bool start_array(std::size_t) override {
     Scalar v;
     v.token = Token::Array;
-    return Send(v);
+    return Open() && Send(v);
   }
   bool end_array() override {
+    --depth_;
     h_.End();
     return true;
   }
@@ -280,24 +283,34 @@ class NlohmannEvents final : public nlohmann::json_sax<Json> {
     return false;
   }
 
+  bool tooDeep = false;
+
  private:
   bool Send(const Scalar& v) {
     h_.Value(v);
     return true;
   }
+  // One more open container; false (the parse stops) beyond kMaxDepth.
+  bool Open() {
+    if (++depth_ <= kMaxDepth) return true;
+    tooDeep = true;
+    return false;
+  }
   JsonEvents& h_;
   std::string key_;
+  size_t depth_ = 0;
 };
 
 }  // namespace
 
 bool ReadPlainJson(std::string_view text, JsonEvents& events) { return FastReader(text, events).Read(); }
 
-bool ReadJson(std::string_view text, JsonEvents& events, std::string& error) {
+ReadResult ReadJson(std::string_view text, JsonEvents& events, std::string& error) {
   NlohmannEvents sax(events);
-  if (Json::sax_parse(text.begin(), text.end(), &sax)) return true;
+  if (Json::sax_parse(text.begin(), text.end(), &sax)) return ReadResult::Read;
+  if (sax.tooDeep) return ReadResult::TooDeep;
   error = sax.error;
-  return false;
+  return ReadResult::NotJson;
 }
 
 }  // namespace morva::scene_json

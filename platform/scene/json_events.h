@@ -6,6 +6,7 @@
 // array opens with a Scalar whose token says which), object keys through
 // `Key` before their value, and every object and array closes with `End`.
 // String views are valid only for the call that receives them.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -61,15 +62,21 @@ class JsonEvents {
   virtual void End() = 0;
 };
 
+// Both readers stop at an array or object nested deeper than this, so
+// nothing downstream ever walks a deeper value.
+inline constexpr size_t kMaxDepth = 256;
+
 // Reads the plain case with a small reader of our own: ASCII strings, the
 // usual escapes, integers of up to 18 digits, other numbers as doubles.
-// False when the text needs nlohmann's parser (it is not valid, or holds
-// what this reader leaves to it); the events sent so far are then to be
-// thrown away.
+// False when the text needs nlohmann's parser (it is not valid, holds what
+// this reader leaves to it, or nests deeper than kMaxDepth); the events
+// sent so far are then to be thrown away.
 bool ReadPlainJson(std::string_view text, JsonEvents& events);
 
-// Reads any text with nlohmann's event parser. False, with nlohmann's own
-// message in `error`, when the text is not valid JSON.
-bool ReadJson(std::string_view text, JsonEvents& events, std::string& error);
+enum class ReadResult : uint8_t { Read, NotJson, TooDeep };
+// Reads any text with nlohmann's event parser. NotJson, with nlohmann's own
+// message in `error`, when the text is not valid JSON; TooDeep when it
+// nests deeper than kMaxDepth (read up to there only).
+ReadResult ReadJson(std::string_view text, JsonEvents& events, std::string& error);
 
 }  // namespace morva::scene_json

@@ -1,9 +1,9 @@
 #include "platform/scene/scene_file.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "platform/core/behaviour.h"
+#include "platform/core/input_file.h"
 #include "platform/scene/scene_document.h"
 
 namespace morva {
@@ -50,13 +50,10 @@ SceneParseResult ParseSceneText(std::string_view text, const std::string& fileLa
 }
 
 SceneParseResult ParseSceneFile(const std::filesystem::path& file, const ComponentRegistry& registry) {
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  if (!in) return {nullptr, file.string() + ": cannot be read"};
-  std::string text(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())), '\0');
-  in.seekg(0);
-  if (!in.read(text.data(), static_cast<std::streamsize>(text.size())))
-    return {nullptr, file.string() + ": cannot be read"};
-  return ParseSceneText(text, file.string(), registry);
+  std::string error;
+  std::optional<std::string> text = ReadInputFile(file, error);
+  if (!text) return {nullptr, error};
+  return ParseSceneText(*text, file.string(), registry);
 }
 
 std::vector<GameObject*> BuildScene(Engine& engine, const SceneDocument& document, const ComponentRegistry&,
@@ -88,6 +85,10 @@ std::vector<GameObject*> BuildScene(Engine& engine, const SceneDocument& documen
 }
 
 std::optional<SceneProvider::Builder> SceneFolder::Prepare(std::string_view name) {
+  if (name.find('\0') != std::string_view::npos) {
+    log_.Write("Scene: a name with a NUL character is not a scene name");
+    return std::nullopt;
+  }
   if (name.empty() || name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos ||
       name.find("..") != std::string_view::npos) {
     log_.Write("Scene: '" + std::string(name) + "' is not a scene name");

@@ -14,9 +14,10 @@
 // root ("/Canvas/Options"); the kept-alive scene's roots count as roots. A
 // reference to a component names the object that carries it.
 //
-// A file that is not valid JSON, has keys or types out of place, names an
-// unknown component type or field, is an error naming the file and the
-// object path; the scene is then not loaded. A value of the wrong shape is
+// A file that is not a regular file of at most 16 MiB, is not valid JSON,
+// nests arrays and objects deeper than 256 levels, has keys or types out of
+// place, names an unknown component type or field, is an error naming the
+// file and the object path; the scene is then not loaded. A value of the wrong shape is
 // logged (file, object path, field) and the field keeps its default. A
 // reference that resolves to nothing is logged once when the scene loads.
 #include <filesystem>

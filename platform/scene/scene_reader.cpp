@@ -555,7 +555,15 @@ std::string ReadSceneDocument(std::string_view text, const std::string& fileLabe
   doc = {};
   SceneHandler handler(registry, doc);
   std::string error;
-  if (!ReadJson(text, handler, error)) return fileLabel + ": not valid JSON (" + error + ")";
+  switch (ReadJson(text, handler, error)) {
+    case scene_json::ReadResult::NotJson:
+      return fileLabel + ": not valid JSON (" + error + ")";
+    case scene_json::ReadResult::TooDeep:
+      return fileLabel + ": arrays and objects nested deeper than " + std::to_string(scene_json::kMaxDepth) +
+             " levels";
+    case scene_json::ReadResult::Read:
+      break;
+  }
   return handler.Error(fileLabel);
 }
 

@@ -49,6 +49,16 @@ static Component* FindByTypeName(GameObject& g, const std::string& name) {
 void Button::Click() {
   if (!interactable || !isActiveAndEnabled()) return;
   Engine& e = engine();
+  if (clicking_) {
+    Log("Button " + gameObject().path() + ": click refused; its own click is still running");
+    return;
+  }
+  // Destroys wait for the end of the frame, so the button outlives its click.
+  clicking_ = true;
+  struct ClickingReset {
+    bool& flag;
+    ~ClickingReset() { flag = false; }
+  } reset{clicking_};
   auto calls = onClick;  // a handler may rebind the button
   for (const ButtonCall& call : calls) {
     GameObject* target = call.target.Get();

@@ -7,7 +7,10 @@
 //         "method": "LevelButtonClick", "args": [2] } ] } }
 // Code adds listeners with AddListener. A click runs the bound calls in
 // order, then the listeners; a call whose target is gone or has no such
-// component or operation logs one line and the others still run.
+// component or operation logs one line and the others still run. A click
+// of a button whose own click is still running (a call that clicks the
+// same button, directly or through other buttons) is refused with one log
+// line, so buttons bound to click each other cannot recurse without end.
 //
 // Pointers press it through the PointerRouter: a tap (a down delivered to
 // the button and the same pointer's up inside the button's rectangle)
@@ -50,7 +53,8 @@ class Button : public Behaviour, public PointerHandler {
   std::vector<ButtonCall> onClick;
 
   // What a tap does: nothing unless the button is interactable and active
-  // and enabled.
+  // and enabled, and nothing but one log line while this button's own
+  // click is still running.
   void Click();
   void AddListener(std::function<void()> listener);
   void RemoveAllListeners() { listeners_.clear(); }
@@ -61,6 +65,7 @@ class Button : public Behaviour, public PointerHandler {
  private:
   std::vector<std::function<void()>> listeners_;
   int pressCount_ = 0;  // pointers whose down this button received
+  bool clicking_ = false;  // Click is running (its calls and listeners)
 };
 
 }  // namespace morva

@@ -163,7 +163,7 @@ class Game:
                 frames = command["seconds"] / dt
             elif command.get("cmd") == "settle" and isinstance(command.get("timeout"), (int, float)):
                 return REPLY_TIMEOUT + max(0, min(command["timeout"], 600)) + self.frame_allowance
-        return REPLY_TIMEOUT + max(0, min(frames, 10_000_000)) * self.frame_allowance
+        return REPLY_TIMEOUT + max(0, min(frames, 100_000)) * self.frame_allowance
 
     def cmd(self, command, timeout=None):
         """Sends one command (a dict) and returns its reply, whatever its "ok"."""

@@ -650,9 +650,6 @@ class ProcessEnd(TempDirs, unittest.TestCase):
         with open(not_json, "w") as f:
             f.write("{ this is not json")
         missing = os.path.join(data, "missing.json")
-        wrong_type = os.path.join(data, "sim-wrong-type.json")
-        with open(wrong_type, "w") as f:
-            json.dump({"device": {"width": "wide"}}, f)
         not_object = os.path.join(data, "sim-array.json")
         with open(not_object, "w") as f:
             json.dump([{"device": {}}], f)
@@ -666,7 +663,6 @@ class ProcessEnd(TempDirs, unittest.TestCase):
             (["--headless", "--config", missing], "missing.json"),
             (["--headless", "--config", not_json], "not valid JSON"),
             (["--headless", "--sim", not_object], "must be a JSON object"),
-            (["--headless", "--sim", wrong_type], "\"device\""),
             (["--headless", "--assets", os.path.join(data, "no-such-folder")], "--assets"),
         ]
         for args, fragment in cases:

@@ -35,7 +35,10 @@ class Reader {
   void Whole(const char* key, int& out, int min, int max) {
     const Json* v = Find(key);
     if (!v) return;
-    if (!v->is_number_integer() || v->get<long long>() < min || v->get<long long>() > max) {
+    // An unsigned JSON integer beyond the signed range would wrap when read signed.
+    const bool whole = v->is_number_unsigned() ? v->get<uint64_t>() <= static_cast<uint64_t>(max)
+                                               : v->is_number_integer();
+    if (!whole || v->get<long long>() < min || v->get<long long>() > max) {
       Bad(key, "must be a whole number from " + std::to_string(min) + " to " + std::to_string(max),
           std::to_string(out));
       return;
@@ -93,6 +96,36 @@ class Reader {
       return;
     }
     out = v->get<uint64_t>();
+  }
+  // [x, y, width, height] inside a screen of `width` x `height` pixels.
+  void SafeArea(const char* key, Rect& out, int width, int height) {
+    const Json* v = Find(key);
+    if (!v) return;
+    bool good = v->is_array() && v->size() == 4;
+    for (size_t i = 0; good && i < 4; ++i) good = (*v)[i].is_number() && std::isfinite((*v)[i].get<double>());
+    if (good) {
+      const double x = (*v)[0].get<double>(), y = (*v)[1].get<double>(), w = (*v)[2].get<double>(),
+                   h = (*v)[3].get<double>();
+      good = x >= 0 && y >= 0 && w >= 0 && h >= 0 && x + w <= width && y + h <= height;
+    }
+    if (!good) {
+      Bad(key, "must be [x, y, width, height] in pixels inside the screen", "the whole screen");
+      return;
+    }
+    out = {(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>(), (*v)[3].get<float>()};
+  }
+  void Platform(const char* key, DevicePlatform& out) {
+    const Json* v = Find(key);
+    if (!v) return;
+    const std::string s = v->is_string() ? v->get<std::string>() : "";
+    if (s == "android")
+      out = DevicePlatform::Android;
+    else if (s == "iphone" || s == "ios")
+      out = DevicePlatform::IPhone;
+    else if (s == "desktop")
+      out = DevicePlatform::Desktop;
+    else
+      Bad(key, "must be \"android\", \"iphone\" or \"desktop\"", "\"android\"");
   }
   // The object under `key`, or an empty one (with a log line if it is not
   // an object).
@@ -191,6 +224,24 @@ SimSettings ParseSimSettings(const nlohmann::json& settings, Log& log) {
   f.Flag("failInit", s.social.failInit);
   f.Number("initSeconds", s.social.initSeconds, 0, 3600);
   return s;
+}
+
+DeviceSettings ParseDeviceSettings(const nlohmann::json& settings, Log& log) {
+  DeviceSettings d;
+  if (!settings.is_object()) return d;  // ParseSimSettings says so
+  Reader top(settings, "", log);
+  const Json device = top.Section("device");
+  Reader r(device, "device.", log);
+  ScreenInfo& screen = d.screen;
+  r.Whole("width", screen.width, 1, kMaxScreenPixels);
+  r.Whole("height", screen.height, 1, kMaxScreenPixels);
+  double dpi = screen.dpi;
+  r.Number("dpi", dpi, 1, 10000);
+  screen.dpi = static_cast<float>(dpi);
+  screen.safeArea = {0, 0, static_cast<float>(screen.width), static_cast<float>(screen.height)};
+  r.SafeArea("safeArea", screen.safeArea, screen.width, screen.height);
+  r.Platform("platform", d.platform);
+  return d;
 }
 
 }  // namespace morva::sdk::sim

@@ -3,6 +3,8 @@
 // (assets/config/sdk-sim.json, or the file given with --sim):
 //
 //   {
+//     "device": { "width": 2400, "height": 1080, "dpi": 420,
+//                 "safeArea": [0, 0, 2400, 1080], "platform": "android" },
 //     "seed": 1,                    the simulators' own random source
 //     "threadedEvents": false,      events produced on a worker thread
 //     "admob":  { "fill": 1, "loadLatency": 1.0, "autoClose": true,
@@ -29,6 +31,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "platform/device/device.h"
 
 namespace morva {
 class Log;
@@ -87,8 +91,21 @@ struct SimSettings {
   SocialSettings social;
 };
 
-// Reads `settings` (the whole settings file; its "device" object is not
-// ours and is ignored). Problems go to `log`, one line each.
+// The simulated device. Width and height are whole pixels from 1 to
+// kMaxScreenPixels, dpi a number from 1 to 10000, the safe area
+// [x, y, width, height] in pixels inside the screen (default: the whole
+// screen), the platform "android", "iphone" (or "ios") or "desktop".
+inline constexpr int kMaxScreenPixels = 16384;
+struct DeviceSettings {
+  ScreenInfo screen;
+  DevicePlatform platform = DevicePlatform::Android;
+};
+
+// Reads `settings` (the whole settings file; its "device" object is read by
+// ParseDeviceSettings). Problems go to `log`, one line each.
 SimSettings ParseSimSettings(const nlohmann::json& settings, Log& log);
+// Reads the "device" object of the whole settings file, with the same rule:
+// one log line and the default for each value of the wrong type or range.
+DeviceSettings ParseDeviceSettings(const nlohmann::json& settings, Log& log);
 
 }  // namespace morva::sdk::sim

@@ -4,6 +4,7 @@
 // accessor makes when a scene has none.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "game/flow/game_manager.h"
@@ -149,6 +150,34 @@ TEST_F(GameManagerTest, WinningRaisesUnlockedLevelsToTheNextLevelButNeverLowersT
     EXPECT_EQ(Pref("UnlockLevels"), after);
     EXPECT_TRUE(Active("/Canvas/LevelComplete"));
     EXPECT_EQ(timeScale(), 0);
+  }
+}
+
+// Stored numbers from outside (an older build, a hand-edited store) are read
+// in their key's range before any arithmetic: winning never overflows nor
+// lowers the progress, and Next never writes past the last level.
+TEST_F(GameManagerTest, StoredNumbersOutsideTheirRangeNeitherOverflowNorLowerTheProgress) {
+  struct Case {
+    int levelNo, unlockBefore, unlockAfter, levelNoAfterNext;
+    const char* scene;  // after Next
+  };
+  constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+  for (auto [levelNo, before, after, next, target] : {Case{kMax, 1, 5, 5, "LevelSelection"},
+                                                      {kMax, kMax, kMax, 5, "LevelSelection"},
+                                                      {kMin, kMin, 1, 1, "GamePlay"},
+                                                      {5, 100, 100, 5, "LevelSelection"},
+                                                      {4, -7, 5, 5, "LevelSelection"},
+                                                      {2, kMax, kMax, 3, "GamePlay"}}) {
+    SCOPED_TRACE("LevelNo " + std::to_string(levelNo) + ", UnlockLevels " + std::to_string(before));
+    SetPref("UnlockLevels", before);
+    GameManager* gm = StartLevel(levelNo);
+    gm->onComplete();
+    EXPECT_EQ(Pref("UnlockLevels"), after);
+    EXPECT_GE(Pref("UnlockLevels"), before) << "progress never goes down";
+    gm->Next();
+    Frames();
+    EXPECT_EQ(Pref("LevelNo"), next);
+    EXPECT_EQ(scene(), target);
   }
 }
 

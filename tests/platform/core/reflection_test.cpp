@@ -176,13 +176,17 @@ TEST_F(CoreReflection, WrongShapedValuesAreReportedAndChangeNothing) {
            Case{"count", "-4294967296"},
            Case{"count", "18446744073709551615"},
            Case{"speed", "1e39"},
+           Case{"speed", "-1e300"},
            Case{"speed", "true"},
            Case{"armed", "1"},
            Case{"label", "3"},
            Case{"mood", R"("Panic")"},
            Case{"offset", "[1, 2]"},
            Case{"offset", R"([1, "y", 3])"},
+           Case{"offset", "[1e300, 0, 0]"},
+           Case{"offset", "[0, -1e39, 0]"},
            Case{"tint", "[1]"},
+           Case{"tint", "[1, 1, 1e39]"},
            Case{"codes", R"({"a": 1})"},
            Case{"codes", R"([1, "two"])"},
            Case{"scores", "[1]"},
@@ -203,6 +207,60 @@ TEST_F(CoreReflection, WrongShapedValuesAreReportedAndChangeNothing) {
       EXPECT_EQ(Get(name), value) << name << " after setting " << c.field << " = " << c.json;
     problems.clear();
   }
+}
+
+std::string Nested(size_t depth, const std::string& inner = "1") {
+  return std::string(depth, '[') + inner + std::string(depth, ']');
+}
+
+TEST_F(CoreReflection, DepthIsMeasuredWithoutRecursionOnValuesAndOnText) {
+  struct Case {
+    std::string text;
+    size_t depth;  // arrays and objects nested
+  };
+  const Case cases[] = {
+      {"1", 0},
+      {"[]", 1},
+      {R"({"a": [1, {"b": []}]})", 4},
+      {R"(["[[[[", "\\", "\"[["])", 1},  // brackets in strings, escapes
+      {Nested(256), 256},
+      {Nested(257), 257},
+      {Nested(20000), 20000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    const Json j = Json::parse(c.text);
+    EXPECT_FALSE(JsonTextDeeperThan(c.text, c.depth));
+    EXPECT_FALSE(JsonDeeperThan(j, c.depth));
+    if (c.depth > 0) {
+      EXPECT_TRUE(JsonTextDeeperThan(c.text, c.depth - 1));
+      EXPECT_TRUE(JsonDeeperThan(j, c.depth - 1));
+    }
+  }
+}
+
+// A value nested 20,000 deep would overflow the stack when an error message
+// prints it; fields and arguments refuse it first, with one problem line.
+TEST_F(CoreReflection, ValuesNestedDeeperThanTheLimitAreRefusedWithOneProblem) {
+  const Json deep = Json::parse(Nested(20000));
+  const Json limit = Json::parse(Nested(kMaxJsonDepth));
+  for (const char* field : {"label", "codes", "scores", "offset", "target", "waypoints"}) {
+    SCOPED_TRACE(field);
+    const Json before = Get(field);
+    problems.clear();
+    Set(field, deep);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("nested deeper than 256 levels"), std::string::npos) << problems[0];
+    EXPECT_EQ(Get(field), before);
+    problems.clear();
+    Set(field, limit);  // at the limit: an ordinary wrong shape
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].find("nested deeper"), std::string::npos) << problems[0];
+  }
+  const MethodInfo* relabel = Gadget::StaticType().FindMethod("Relabel");
+  ASSERT_NE(relabel, nullptr);
+  // Parsed, not built by copying: copying a JSON value recurses too.
+  EXPECT_THROW(relabel->call(*gadget, Json::parse("[" + Nested(20000) + ", 1]"), ctx), CheckFailed);
 }
 
 TEST_F(CoreReflection, ATypeCanReferToItsOwnKind) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -622,6 +623,69 @@ TEST_F(SceneTest, ChangedFileIsReadAgain) {
   engine.LoadSceneNow("Ward");
   EXPECT_NE(engine.FindPath("/Two"), nullptr) << "the scene that was loaded stays";
   EXPECT_EQ(engine.FindPath("/Three"), nullptr);
+}
+
+// Files a hostile or careless hand can put where a scene belongs: each is
+// one log line, before anything reads it without end or walks it by
+// recursion, and the scene that was loaded stays.
+TEST_F(SceneTest, FoldersDevicesHugeFilesAndDeepNestingAreOneLogLineEach) {
+  Write("Home", R"({"objects": [{"name": "Home"}]})");
+  ASSERT_TRUE(engine.LoadSceneNow("Home"));
+  auto nestedChildren = [](int depth) {
+    std::string text = R"({"objects": [)";
+    for (int i = 0; i < depth; ++i) text += R"({"name": "c", "children": [)";
+    for (int i = 0; i < depth; ++i) text += "]}";
+    return text + "]}";
+  };
+  auto deepField = [](int depth) {
+    return R"({"objects": [{"name": "L", "components": [{"type": "Lamp", "fields": {"label": )" +
+           std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']') +
+           "}}]}]}";
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"a folder", [](const fs::path& f) { fs::create_directories(f); }, "is not a regular file"},
+      {"a device", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "is not a regular file"},
+      {"over 16 MiB",
+       [](const fs::path& f) {
+         std::string text = R"({"objects": [], "comment": ")";
+         text += std::string((16u << 20) - text.size(), ' ') + "\"}";
+         WriteFile(f, text);
+       },
+       "is larger than 16 MiB"},
+      {"children 5000 deep", [&](const fs::path& f) { WriteFile(f, nestedChildren(5000)); },
+       "nested deeper than 256 levels"},
+      {"a field value 20000 deep", [&](const fs::path& f) { WriteFile(f, deepField(20000)); },
+       "nested deeper than 256 levels"},
+      // The plain reader hands these to nlohmann's, which must stop as well.
+      {"a deep value with a unicode escape",
+       [&](const fs::path& f) {
+         WriteFile(f, R"({"objects": [{"name": "\u00e9"}], "comment": )" + std::string(300, '[') +
+                          std::string(300, ']') + "}");
+       },
+       "nested deeper than 256 levels"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "Hostile" + std::to_string(n++);
+    c.make(FileOf(name));
+    log->Clear();
+    EXPECT_FALSE(folder->Prepare(name).has_value());
+    ASSERT_EQ(log->Lines().size(), 1u) << Joined(log->Lines());
+    EXPECT_NE(log->Lines()[0].find(FileOf(name).string()), std::string::npos) << log->Lines()[0];
+    EXPECT_NE(log->Lines()[0].find(c.problem), std::string::npos) << log->Lines()[0];
+    EXPECT_FALSE(engine.LoadSceneNow(name));
+    EXPECT_EQ(engine.activeSceneName(), "Home");
+  }
+  // Nesting up to the limit still loads: 120 levels of children.
+  Write("Deep", nestedChildren(120));
+  log->Clear();
+  EXPECT_TRUE(engine.LoadSceneNow("Deep")) << Joined(log->Lines());
 }
 
 TEST_F(SceneTest, ParseSceneFileReportsAnUnreadableFile) {

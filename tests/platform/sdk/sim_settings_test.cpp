@@ -112,5 +112,72 @@ TEST(SimSettings, BadValuesLogOneLineEachAndKeepTheirDefault) {
   }
 }
 
+// The simulated device: every value is range-checked; a bad one (of the
+// wrong type or out of range) logs one line naming it and keeps its default.
+TEST(SimSettings, DeviceValuesAreTakenOrLogOneLineAndKeepTheirDefault) {
+  const ScreenInfo d;
+  struct Case {
+    const char* json;
+    const char* key;  // the key the log line names; null: no line
+    int width, height;
+    float dpi;
+    Rect safeArea;
+    DevicePlatform platform;
+  };
+  const Rect whole{0, 0, 2400, 1080};
+  const DevicePlatform android = DevicePlatform::Android;
+  const Case cases[] = {
+      {R"({})", nullptr, d.width, d.height, d.dpi, whole, android},
+      {R"({"device": {"width": 800, "height": 600, "dpi": 96, "platform": "desktop"}})", nullptr, 800, 600, 96,
+       {0, 0, 800, 600}, DevicePlatform::Desktop},
+      {R"({"device": {"width": 1000, "safeArea": [10, 0, 980, 1080], "platform": "ios"}})", nullptr, 1000,
+       1080, d.dpi, {10, 0, 980, 1080}, DevicePlatform::IPhone},
+      {R"({"device": {"width": 16384, "height": 1}})", nullptr, 16384, 1, d.dpi, {0, 0, 16384, 1}, android},
+      {R"({"device": 5})", "\"device\"", d.width, d.height, d.dpi, whole, android},
+      {R"({"device": {"width": -5}})", "\"device.width\"", d.width, d.height, d.dpi, whole, android},
+      {R"({"device": {"width": 0}})", "\"device.width\"", d.width, d.height, d.dpi, whole, android},
+      {R"({"device": {"width": 1e30}})", "\"device.width\"", d.width, d.height, d.dpi, whole, android},
+      {R"({"device": {"width": 16385}})", "\"device.width\"", d.width, d.height, d.dpi, whole, android},
+      {R"({"device": {"width": 18446744073709551615}})", "\"device.width\"", d.width, d.height, d.dpi, whole,
+       android},
+      {R"({"device": {"width": "wide"}})", "\"device.width\"", d.width, d.height, d.dpi, whole, android},
+      {R"({"device": {"height": 2.5}})", "\"device.height\"", d.width, d.height, d.dpi, whole, android},
+      {R"({"device": {"dpi": 0}})", "\"device.dpi\"", d.width, d.height, d.dpi, whole, android},
+      {R"({"device": {"dpi": "high"}})", "\"device.dpi\"", d.width, d.height, d.dpi, whole, android},
+      {R"({"device": {"safeArea": [0, 0, 2401, 1080]}})", "\"device.safeArea\"", d.width, d.height, d.dpi,
+       whole, android},
+      {R"({"device": {"safeArea": [-1, 0, 10, 10]}})", "\"device.safeArea\"", d.width, d.height, d.dpi, whole,
+       android},
+      {R"({"device": {"safeArea": [0, 0, 10]}})", "\"device.safeArea\"", d.width, d.height, d.dpi, whole,
+       android},
+      {R"({"device": {"safeArea": "all"}})", "\"device.safeArea\"", d.width, d.height, d.dpi, whole, android},
+      {R"({"device": {"platform": "symbian"}})", "\"device.platform\"", d.width, d.height, d.dpi, whole,
+       android},
+      {R"({"device": {"platform": 1}})", "\"device.platform\"", d.width, d.height, d.dpi, whole, android},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.json);
+    Log log;
+    auto lines = std::make_shared<MemorySink>();
+    log.AddSink(lines);
+    const sim::DeviceSettings s = sim::ParseDeviceSettings(Json::parse(c.json), log);
+    if (c.key) {
+      ASSERT_EQ(lines->Lines().size(), 1u);
+      EXPECT_NE(lines->Lines()[0].find(c.key), std::string::npos) << lines->Lines()[0];
+      EXPECT_NE(lines->Lines()[0].find("using"), std::string::npos) << lines->Lines()[0];
+    } else {
+      EXPECT_TRUE(lines->Lines().empty()) << lines->Lines()[0];
+    }
+    EXPECT_EQ(s.screen.width, c.width);
+    EXPECT_EQ(s.screen.height, c.height);
+    EXPECT_EQ(s.screen.dpi, c.dpi);
+    EXPECT_EQ(s.screen.safeArea.x, c.safeArea.x);
+    EXPECT_EQ(s.screen.safeArea.y, c.safeArea.y);
+    EXPECT_EQ(s.screen.safeArea.width, c.safeArea.width);
+    EXPECT_EQ(s.screen.safeArea.height, c.safeArea.height);
+    EXPECT_EQ(s.platform, c.platform);
+  }
+}
+
 }  // namespace
 }  // namespace morva::sdk_test

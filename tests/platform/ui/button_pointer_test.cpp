@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
 #include "tests/platform/ui/pointer_test_support.h"
@@ -64,6 +67,43 @@ TEST_F(ButtonPointerTest, ANonInteractableButtonOnTopSwallowsTheTapWithoutClicki
   w.Frame();
   EXPECT_EQ(topClicks, 0);
   EXPECT_EQ(clicks, 0);
+}
+
+// Buttons bound to click each other: every button's own work runs once, the
+// click that comes back to a button still clicking is refused with one log
+// line, and the next tap works again.
+TEST(ButtonClickTest, AClickThatComesBackToAButtonStillClickingIsRefusedWithOneLine) {
+  struct Case {
+    const char* what;
+    std::vector<int> next;  // button i's bound call clicks button next[i]; -1: none
+  };
+  for (const Case& c : {Case{"a button that clicks itself", {0}}, Case{"two that click each other", {1, 0}},
+                        Case{"three in a ring", {1, 2, 0}}, Case{"a chain that ends", {1, 2, -1}}}) {
+    SCOPED_TRACE(c.what);
+    PointerWorld w;
+    std::vector<Button*> buttons;
+    std::vector<int> runs(c.next.size(), 0);
+    for (size_t i = 0; i < c.next.size(); ++i) {
+      buttons.push_back(w.Ui("B" + std::to_string(i), {0, 0, 10, 10})->AddComponent<Button>());
+      buttons.back()->AddListener([&runs, i] { ++runs[i]; });
+    }
+    for (size_t i = 0; i < c.next.size(); ++i) {
+      if (c.next[i] < 0) continue;
+      ButtonCall call;
+      call.target = &buttons[static_cast<size_t>(c.next[i])]->gameObject();
+      call.component = "Button";
+      call.method = "Click";
+      buttons[i]->onClick.push_back(call);
+    }
+    const bool ring = c.next.back() >= 0;
+    for (int tap = 1; tap <= 2; ++tap) {
+      buttons[0]->Click();
+      for (size_t i = 0; i < runs.size(); ++i) EXPECT_EQ(runs[i], tap) << "button " << i << ", tap " << tap;
+      EXPECT_EQ(w.log->Count("Button /B0: click refused; its own click is still running"),
+                ring ? static_cast<size_t>(tap) : 0u);
+      EXPECT_EQ(w.log->Count("click refused"), ring ? static_cast<size_t>(tap) : 0u);
+    }
+  }
 }
 
 }  // namespace morva::pointer_test
