@@ -326,10 +326,20 @@ class OutOfMemory(Hostile):
     # 16 MiB up in steps of 1 MiB until one is enough. Where the game runs
     # out depends on its own memory use, not on the machine's speed; below
     # about 60 MiB the dynamic loader cannot map the libraries, which is
-    # before any code of ours runs, and those limits are passed over.
+    # before any code of ours runs, and those limits are passed over, as are
+    # those where a library's own start aborts before our main.
     SESSION = "".join(json.dumps(c) + "\n" for c in (
         {"cmd": "step"}, {"cmd": "load", "scene": "GamePlay"}, {"cmd": "step", "frames": 3}, {"cmd": "quit"}))
     FIRST_KB, STEP_KB, LAST_KB = 16 << 10, 1 << 10, 1 << 20
+
+    @staticmethod
+    def before_main(r):
+        """The limit was too small for the process to reach our main: the
+        loader could not map a library, or a library's own start (GLib's,
+        which the sound libraries bring) aborted on its first allocation."""
+        if r.returncode == 127 and "error while loading shared libraries" in r.stderr:
+            return True
+        return r.returncode == -6 and r.stderr.startswith("GLib") and "morva" not in r.stderr
 
     def test_too_little_memory_ends_the_game_with_one_line_and_a_nonzero_exit_never_a_crash(self):
         if sanitized(binary()):
@@ -345,7 +355,7 @@ class OutOfMemory(Hostile):
             r = subprocess.run(["bash", "-c", command, binary(), "--headless", "--driver", "--data-dir", game_data,
                                 "--config", config], input=self.SESSION, capture_output=True, text=True,
                                errors="replace", timeout=120)
-            if r.returncode == 127 and "error while loading shared libraries" in r.stderr:
+            if self.before_main(r):
                 kb += self.STEP_KB
                 continue
             with self.subTest(limit_kb=kb):
