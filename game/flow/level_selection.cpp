@@ -1,5 +1,7 @@
 #include "game/flow/level_selection.h"
 
+#include <limits>
+
 #include "game/flow/game_prefs.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
@@ -58,8 +60,11 @@ void LevelSelection::OnLevelSelect(int no) {
 }
 
 void LevelSelection::Choose(int no) {
-  GameObject* button = refs_.Need(Level, no - 1, "Level");
-  GameObject* lock = button ? refs_.NeedChild(*button, 0, flow::Indexed("Level", no - 1)) : nullptr;
+  // Level n's button is Level[n - 1]; the lowest int, which only the driver
+  // can send, stands at the lowest index rather than overflowing.
+  const int index = no == std::numeric_limits<int>::min() ? no : no - 1;
+  GameObject* button = refs_.Need(Level, index, "Level");
+  GameObject* lock = button ? refs_.NeedChild(*button, 0, flow::Indexed("Level", index)) : nullptr;
   if (!lock || lock->activeInHierarchy()) return;
   selectedLevel = no;
   GameObject* loading = refs_.Need(Loading, "Loading");

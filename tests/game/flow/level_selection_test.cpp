@@ -4,6 +4,7 @@
 // and the screen's sound.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -92,8 +93,10 @@ TEST_F(LevelSelectionTest, ASecondChoiceDuringTheWaitIsTheLevelTheFirstLoadStart
 TEST_F(LevelSelectionTest, ALevelNumberWithNoButtonIsAConfigurationErrorNotACrash) {
   SetPref("UnlockLevels", 4);
   LevelSelection* screen = Open();
-  for (int no : {0, 5}) screen->OnLevelSelect(no);
+  // The driver can call it with any int; the lowest has no index below it.
+  for (int no : {0, 5, std::numeric_limits<int>::min()}) screen->OnLevelSelect(no);
   EXPECT_EQ(LogCount("LevelSelection: Level[-1] is not set"), 1u);
+  EXPECT_EQ(LogCount("LevelSelection: Level[-2147483648] is not set"), 1u);
   EXPECT_EQ(LogCount("LevelSelection: Level[4] is not set"), 1u);
   EXPECT_FALSE(Active("/Canvas/Loading"));
   EXPECT_FALSE(prefs->HasKey("LevelNo"));
