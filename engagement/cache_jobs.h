@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <type_traits>
 #include <utility>
 
+#include "platform/core/background.h"
 #include "platform/core/engine.h"
 #include "platform/device/data_folder.h"
 #include "platform/image/image.h"
@@ -23,18 +23,11 @@ std::function<CacheJobResult()> EncodeAndWriteJob(RgbaImage image, std::filesyst
 // Saves the validators store's text; the result is the error text, or empty.
 std::function<std::string()> SaveValidatorsJob(std::filesystem::path folder, std::string text);
 
-// `co_await RunCacheJob(engine, fn)` gives fn's result.
-template <class F>
-struct ReadyCacheJob {
-  std::invoke_result_t<F> value;
-  bool await_ready() const noexcept { return true; }
-  void await_suspend(Routine::Handle) const noexcept {}
-  auto await_resume() { return std::move(value); }
-};
-
-template <class F>
-ReadyCacheJob<F> RunCacheJob(Engine&, F fn) {
-  return ReadyCacheJob<F>{fn()};
+// `co_await RunCacheJob(engine, job)` runs the job on a background worker
+// and gives its result back on the main thread.
+template <class R>
+BackgroundJob<R> RunCacheJob(Engine& engine, std::function<R()> job) {
+  return RunOffMainThread(engine, std::move(job));
 }
 
 }  // namespace morva
