@@ -646,7 +646,8 @@ def scene(plan, ui):
         obj("Ambience", components=[comp("AudioSource", clip="Music", loop=True, playOnAwake=True, volume=0.6)]),
         obj("Music", components=[comp("AudioSource", loop=True, playOnAwake=False, volume=0.8)]),
     ])
-    objects = [by_name["AdsController"], by_name["RatingController"], game_manager(), audio_root, world,
+    objects = [by_name["AdsController"], by_name["RatingController"], by_name["MoreGManager"], game_manager(),
+               audio_root, world,
                cut_scene_camera(), player(plan), level1(), level2(), level3(), level4(), canvas]
     return {"objects": objects}
 
