@@ -27,12 +27,19 @@ int BackgroundWorkers::DefaultThreads() {
   return std::clamp(cores - 1, 2, 4);
 }
 
-BackgroundWorkers& BackgroundWorkers::Of(Engine& engine) {
-  if (BackgroundWorkers* existing = engine.Service<BackgroundWorkers>()) return *existing;
+namespace {
+// The engine's services hold raw pointers for lookup; this keeps a shared one.
+struct BackgroundWorkersHandle {
+  std::shared_ptr<BackgroundWorkers> pool;
+};
+}  // namespace
+
+std::shared_ptr<BackgroundWorkers> BackgroundWorkers::Shared(Engine& engine) {
+  if (auto* handle = engine.Service<BackgroundWorkersHandle>()) return handle->pool;
   auto made = std::make_shared<BackgroundWorkers>();
-  BackgroundWorkers& ref = *made;
-  engine.Provide<BackgroundWorkers>(std::move(made));
-  return ref;
+  engine.Provide<BackgroundWorkers>(made);
+  engine.Provide(std::make_shared<BackgroundWorkersHandle>(BackgroundWorkersHandle{made}));
+  return made;
 }
 
 void BackgroundWorkers::Submit(Job job) {

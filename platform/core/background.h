@@ -66,8 +66,11 @@ class BackgroundWorkers {
 
   // One fewer than the machine's cores, at least 2 and at most 4.
   static int DefaultThreads();
-  // The engine's pool, made on first use.
-  static BackgroundWorkers& Of(Engine& engine);
+  // The engine's pool, made on first use (on the main thread). `Shared` also
+  // lets a service that submits from its own thread keep the pool alive for
+  // as long as it does.
+  static BackgroundWorkers& Of(Engine& engine) { return *Shared(engine); }
+  static std::shared_ptr<BackgroundWorkers> Shared(Engine& engine);
 
  private:
   void Work();

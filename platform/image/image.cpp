@@ -128,6 +128,11 @@ EncodedPng EncodePng(const RgbaImage& image) {
     return out;
   }
   spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+  // zlib's fastest level with the Sub filter on every row: about 8 times
+  // faster than libspng's defaults (level 6, every filter tried per row) for
+  // a fifth more bytes; see BM_PngEncode_Spng in bench/bench_image.cpp.
+  spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 1);
+  spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB);
   spng_ihdr ihdr{};
   ihdr.width = static_cast<uint32_t>(image.width);
   ihdr.height = static_cast<uint32_t>(image.height);
