@@ -48,6 +48,7 @@ class FakeHttp final : public Http {
   }
   const std::vector<std::string>& cancelled() const { return *cancelled_; }
 
+  using Http::GetImage;
   // Image requests stay open the same way; `imagesAsked` keeps each link
   // with the validators it sent.
   ImageRequest GetImage(std::string url, HttpValidators send) override {
