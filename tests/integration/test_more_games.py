@@ -26,13 +26,18 @@ import zlib
 import static_host
 from morva_driver import Game, binary, offline_deployment
 from static_host import Nginx
+from test_window import WindowGame, screenshot_dir
 
 SPOTS = ["/Canvas/MoreGamesPanel/Spot%d" % i for i in (1, 2, 3)]
 
 
-def png_bytes(width, height, seed, noise=False):
-    """A small RGB PNG, every picture different; with `noise` it barely compresses."""
-    if noise:
+def png_bytes(width, height, seed, noise=False, solid=None):
+    """A small RGB PNG, every picture different; with `noise` it barely
+    compresses; `solid` (r, g, b) paints it one colour."""
+    if solid:  # the top half in the colour, the bottom half grey
+        rows = b"".join(b"\x00" + bytes(solid if y < height // 2 else (128, 128, 128)) * width
+                        for y in range(height))
+    elif noise:
         rows = b"".join(b"\x00" + os.urandom(width * 3) for _ in range(height))
     else:
         rows = b"".join(b"\x00" + bytes(v for x in range(width)
@@ -284,6 +289,40 @@ class MoreGamesTest(unittest.TestCase):
                 names = listing[0][len("listing:"):].split()
                 self.assertEqual([n for n in names if n.endswith(".png") or n.startswith(".morva-tmp")], [])
                 self.assertTrue(folders.outside_untouched())
+
+
+@unittest.skipIf(shutil.which("xvfb-run") is None, "xvfb-run is not installed (Debian package xvfb)")
+class MoreGamesWindow(unittest.TestCase):
+    def test_the_filled_menu_panel_is_drawn_with_each_spots_cached_picture(self):
+        colours = {"red": (220, 30, 30), "green": (30, 200, 40), "blue": (30, 60, 220)}
+        games = [game(name) for name in colours]
+        images = {name + ".png": png_bytes(64, 64, 0, solid=c) for name, c in colours.items()}
+        site = Site(self, games, images=images)
+        shots = screenshot_dir()
+        os.makedirs(shots, exist_ok=True)
+        window = WindowGame(shots, args=["--config", site.config(self)])
+        self.addCleanup(window.close)
+        window.step()
+        window.click("/Canvas/PrivacyDialog/Box/Agree")
+        t = 0
+        while not window.get("MoreGManager", "HAS_GRABBED_DATA") and t < 30:
+            window.run(1, dt=0.25)
+            window.settle(timeout=30)
+            t += 1
+        window.run(8, dt=0.25)  # the panel's 7-s retry
+        reply, picture = window.shot("more_games_panel")
+        self.assertTrue(os.path.exists(reply["path"]))
+        seen = set()
+        for path in SPOTS:
+            x, y, w, h = window.obj(path)["screenRect"]
+            # Screen pixels run from the bottom: the picture's top half is the upper band.
+            top = picture.mean(x + w * 0.2, y + h * 0.6, w * 0.6, h * 0.3)
+            bottom = picture.mean(x + w * 0.2, y + h * 0.1, w * 0.6, h * 0.3)
+            nearest = min(colours, key=lambda n: max(abs(a - b) for a, b in zip(colours[n], top)))
+            self.assertLess(max(abs(a - b) for a, b in zip(colours[nearest], top)), 40, (path, top))
+            self.assertLess(max(abs(a - 128) for a in bottom), 40, (path, bottom))
+            seen.add(nearest)
+        self.assertEqual(seen, set(colours))
 
 
 if __name__ == "__main__":
