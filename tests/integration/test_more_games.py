@@ -198,6 +198,15 @@ class MoreGamesTest(unittest.TestCase):
         launch.game.click(SPOTS[1])
         opened = [e["url"] for e in launch.game.events(since)[0] if e.get("event") == "openUrl"]
         self.assertEqual(opened, ["https://store.example/" + shown[1]])
+
+        # The level-complete dialog's panel: filled as soon as the dialog shows.
+        launch.game.load("GamePlay")
+        launch.game.step(2)
+        launch.game.call("GameManager", "onComplete")
+        launch.game.step()
+        dialog = ["/Canvas/LevelComplete/Box/MoreGames/Spot%d" % i for i in (1, 2, 3)]
+        shown = [sizes[tuple(launch.game.get("Image", "pictureSize", path=p))] for p in dialog]
+        self.assertEqual(len(set(shown)), 3)
         self.assertTrue(folders.outside_untouched())
 
     def test_a_second_launch_sends_the_validators_and_moves_a_small_share_of_the_bytes(self):
@@ -249,16 +258,32 @@ class MoreGamesTest(unittest.TestCase):
         self.assertEqual(folders.cached(), ["ok.png"])
 
     def test_a_failed_image_keeps_the_panel_empty_through_ten_more_checks(self):
-        games = [game("a"), game("missing"), game("c")]
-        site = Site(self, games, images={"a.png": png_bytes(4, 4, 1), "c.png": png_bytes(4, 4, 3)})
-        folders = Folders(self)
-        launch = Launch(self, site, folders.data)
-        launch.run(110, slice_=5)
-        self.assertEqual(launch.manager("readyChecksDone"), 10)
-        self.assertFalse(launch.manager("HAS_GRABBED_DATA"))
-        self.assertTrue(any("404" in l for l in launch.lines()))
-        for p in SPOTS:  # the scene's hidden spots, never filled
-            self.assertFalse(launch.game.obj(p)["active"])
+        cases = {
+            "not there (404)": None,
+            "an HTML error page with status 200": b"<html><body>Server error</body></html>",
+            "a PNG cut short": png_bytes(64, 64, 2)[:300],
+            "a JPEG named .png": jpeg_bytes(16, 16, 2),  # decoded by its signature: fine
+        }
+        for what, bad in cases.items():
+            with self.subTest(what):
+                images = {"a.png": png_bytes(4, 4, 1), "c.png": png_bytes(4, 4, 3)}
+                if bad is not None:
+                    images["bad.png"] = bad
+                site = Site(self, [game("a"), game("bad"), game("c")], images=images)
+                folders = Folders(self)
+                launch = Launch(self, site, folders.data)
+                if what == "a JPEG named .png":
+                    self.assertTrue(launch.until_ready())
+                    self.assertEqual(folders.cached(), ["a.png", "bad.png", "c.png"])
+                    continue
+                launch.run(110, slice_=5)
+                self.assertEqual(launch.manager("readyChecksDone"), 10)
+                self.assertFalse(launch.manager("HAS_GRABBED_DATA"))
+                self.assertEqual(launch.manager("texturesReady"), [1, 1])
+                self.assertEqual(folders.cached(), ["a.png", "c.png"])  # nothing partial for the bad one
+                self.assertTrue(folders.outside_untouched())
+                for p in SPOTS:  # the scene's hidden spots, never filled
+                    self.assertFalse(launch.game.obj(p)["active"])
 
     def test_a_full_or_read_only_data_folder_leaves_no_partial_file_and_nothing_outside(self):
         if shutil.which("unshare") is None:
