@@ -209,6 +209,44 @@ class MoreGamesTest(unittest.TestCase):
         self.assertEqual(len(set(shown)), 3)
         self.assertTrue(folders.outside_untouched())
 
+    def test_only_a_whole_true_word_loads_the_catalogue(self):
+        for body, loads in (("TRUE", True), ("True", True), ("true\n", False), ("false", False),
+                            ("yes", False)):
+            with self.subTest(body=body):
+                site = Site(self, [game("a")], activator=body, images={"a.png": png_bytes(4, 4, 1)})
+                launch = Launch(self, site, Folders(self).data)
+                launch.run(20)
+                asked = [u for _, _, u in site.log()]
+                self.assertEqual("/catalogue.json" in asked, loads, asked)
+                self.assertEqual(launch.manager("HAS_GRABBED_DATA"), loads)
+
+    def test_without_network_the_activator_waits_for_the_fifteen_second_try_after_it_returns(self):
+        site = Site(self, [game("a")], images={"a.png": png_bytes(4, 4, 1)})
+        game_ = Game(data_dir=Folders(self).data, args=["--config", site.config(self), "--offline"])
+        self.addCleanup(game_.close)
+        game_.step()
+        game_.run(20, dt=0.25)  # tries at 15 s (offline), the next at 30 s
+        game_.settle()
+        self.assertEqual(site.log(), [])
+        game_.net(True)
+        game_.run(9, dt=0.25)
+        game_.settle()
+        self.assertEqual(site.log(), [])
+        game_.run(2, dt=0.25)
+        game_.settle()
+        self.assertEqual([u for _, _, u in site.log()][:1], ["/activator.txt"])
+
+    def test_two_promoted_games_fill_the_first_two_spots_in_catalogue_order(self):
+        site = Site(self, [game("a"), game("x", state=False), game("b")],
+                    images={"a.png": png_bytes(40, 30, 1), "b.png": png_bytes(24, 24, 3)})
+        launch = Launch(self, site, Folders(self).data)
+        # Before the catalogue is ready the spots keep their scene state (hidden).
+        self.assertEqual([launch.game.obj(p)["active"] for p in SPOTS], [False] * 3)
+        self.assertTrue(launch.until_ready())
+        launch.run(8)
+        self.assertEqual([launch.game.get("Image", "pictureSize", path=p) for p in SPOTS[:2]], [[40, 30], [24, 24]])
+        self.assertEqual([launch.game.obj(p)["active"] for p in SPOTS], [True, True, False])
+
     def test_a_second_launch_sends_the_validators_and_moves_a_small_share_of_the_bytes(self):
         images = {"p%d.png" % i: png_bytes(200, 200, i) for i in range(3)}
         images.update({"j%d.jpg" % i: jpeg_bytes(200, 200, i) for i in range(3)})
