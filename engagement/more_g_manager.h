@@ -43,7 +43,8 @@
 // "moreGamesCatalogueLink" and "moreGamesActivatorLink"; a link set in the
 // scene wins). Read by the panel and the driver: `HAS_GRABBED_DATA`,
 // `PROMOTABLE_GAMESDATA`; the driver also reads `texturesReady`,
-// `readyChecksDone`.
+// `readyChecksDone`, and for measurements `imageBytesReceived` (image body
+// bytes this launch) and `notModifiedAnswers` (304s).
 #include <memory>
 #include <string>
 #include <vector>
