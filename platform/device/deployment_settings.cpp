@@ -25,6 +25,8 @@ DeploymentSettings DeploymentSettings::FromJson(const nlohmann::json& d, std::ve
   text(s.mainAccsLink, "mainAccsLink");
   text(s.adsStateLink, "adsStateLink");
   text(s.elementsStateLink, "elementsStateLink");
+  text(s.moreGamesActivatorLink, "moreGamesActivatorLink");
+  text(s.moreGamesCatalogueLink, "moreGamesCatalogueLink");
 
   auto sw = d.find("testSwitches");
   if (sw == d.end()) return s;

@@ -34,6 +34,9 @@ struct DeploymentSettings {
   // The remote switch files: the accounts list, the ads-state file and the
   // reward buttons' toggle. Empty: that check fails as an empty link does.
   std::string mainAccsLink, adsStateLink, elementsStateLink;
+  // The more-games switch file and catalogue document. Empty: that request
+  // fails as an empty link does.
+  std::string moreGamesActivatorLink, moreGamesCatalogueLink;
   DeploymentTestSwitches testSwitches;
 
   // Reads the settings document. A member of the wrong kind keeps its

@@ -2,13 +2,19 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <cstring>
+#include <optional>
+#include <span>
+#include <type_traits>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/background.h"
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
+#include "platform/image/image.h"
 
 namespace morva {
 namespace {
@@ -125,10 +131,32 @@ struct NetTransfer {
   CURL* easy = nullptr;
   size_t limit = 0;
   bool overLimit = false;
+  bool image = false;
   std::string body;
   std::string reason;  // of the last status line
+  HttpValidators validators;  // of the last response
+  curl_slist* headers = nullptr;
   char errors[CURL_ERROR_SIZE] = {};
 };
+
+// A validator goes into a request header as it is; one that could end the
+// line (or hold a NUL) is not sent at all.
+bool HttpHeaderSafe(const std::string& v) {
+  return !v.empty() && v.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos;
+}
+
+// The value of `line` when it is the header `name` (any case), else nothing.
+std::optional<std::string> HttpHeaderValue(std::string_view line, std::string_view name) {
+  if (line.size() <= name.size() || line[name.size()] != ':') return std::nullopt;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(line[i])) != std::tolower(static_cast<unsigned char>(name[i])))
+      return std::nullopt;
+  std::string_view v = line.substr(name.size() + 1);
+  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+  while (!v.empty() && (v.back() == '\r' || v.back() == '\n' || v.back() == ' ' || v.back() == '\t'))
+    v.remove_suffix(1);
+  return std::string(v);
+}
 
 size_t HttpWriteBody(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<NetTransfer*>(user);
@@ -147,8 +175,11 @@ size_t HttpReadHeader(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<NetTransfer*>(user);
   const size_t n = size * count;
   std::string_view line(data, n);
+  if (auto etag = HttpHeaderValue(line, "ETag")) t.validators.etag = std::move(*etag);
+  if (auto modified = HttpHeaderValue(line, "Last-Modified")) t.validators.lastModified = std::move(*modified);
   if (line.starts_with("HTTP/")) {
     t.reason.clear();
+    t.validators = {};
     size_t code = line.find(' ');
     size_t phrase = code == std::string_view::npos ? code : line.find(' ', code + 1);
     if (phrase != std::string_view::npos) {
@@ -167,13 +198,16 @@ size_t HttpReadHeader(char* data, size_t size, size_t count, void* user) {
 // mutex are the main thread's own; those below it are handed over under it.
 struct CurlHttp::Core {
   struct Live {
-    std::shared_ptr<HttpTransfer> transfer;
+    std::shared_ptr<HttpTransfer> text;    // one of the two
+    std::shared_ptr<ImageTransfer> image;
     uint64_t frame;  // the frame the request was made in
   };
   struct Start {
     uint64_t id;
     std::string url;
     size_t limit;
+    bool image = false;
+    HttpValidators send;
   };
 
   Engine* engine = nullptr;
@@ -194,28 +228,36 @@ struct CurlHttp::Core {
   // Hands `result` to request `id` on the main thread, never in the frame the
   // request was made in (a task found too early goes back to the queue, which
   // runs it in the next frame).
-  static void PostResult(std::weak_ptr<Core> weak, MainThreadQueue& queue, uint64_t id, HttpResult result) {
+  template <class Result>
+  static void PostResult(std::weak_ptr<Core> weak, MainThreadQueue& queue, uint64_t id, Result result) {
     queue.Post([weak, &queue, id, result = std::move(result)]() mutable {
       if (auto core = weak.lock()) core->Deliver(weak, queue, id, std::move(result));
     });
   }
 
-  void Deliver(const std::weak_ptr<Core>& self, MainThreadQueue& queue, uint64_t id, HttpResult result) {
+  static size_t BodyBytes(const HttpResult& r) { return r.body.size(); }
+  static size_t BodyBytes(const ImageResult& r) { return r.bytes; }
+  static std::shared_ptr<BasicTransfer<HttpResult>>& Slot(Live& l, const HttpResult*) { return l.text; }
+  static std::shared_ptr<BasicTransfer<ImageResult>>& Slot(Live& l, const ImageResult*) { return l.image; }
+
+  template <class Result>
+  void Deliver(const std::weak_ptr<Core>& self, MainThreadQueue& queue, uint64_t id, Result result) {
     auto it = live.find(id);
     if (it == live.end()) return;  // cancelled
     if (engine->time().frameCount() <= it->second.frame) {
       PostResult(self, queue, id, std::move(result));
       return;
     }
-    std::shared_ptr<HttpTransfer> t = std::move(it->second.transfer);
+    std::shared_ptr<BasicTransfer<Result>> t = std::move(Slot(it->second, &result));
     live.erase(it);
+    if (!t) return;
     t->result = std::move(result);
-    const HttpResult& r = t->result;
+    const Result& r = t->result;
     Journal("done", {{"url", t->url},
                      {"status", r.status},
                      {"networkError", r.networkError},
                      {"httpError", r.httpError},
-                     {"bytes", r.body.size()}});
+                     {"bytes", BodyBytes(r)}});
     t->completion.Complete();
   }
 
@@ -261,12 +303,19 @@ CurlHttp::~CurlHttp() {
 
 int CurlHttp::inFlight() const { return static_cast<int>(core_->live.size()); }
 
-HttpRequest CurlHttp::Fetch(std::string url, size_t bodyLimit) {
+template <class Result>
+BasicRequest<Result> CurlHttp::Begin(std::string url, size_t bodyLimit, HttpValidators send) {
+  constexpr bool image = std::is_same_v<Result, ImageResult>;
   Core& core = *core_;
   const uint64_t id = core.nextId++;
-  auto transfer = std::make_shared<HttpTransfer>();
+  auto transfer = std::make_shared<BasicTransfer<Result>>();
   transfer->url = url;
-  core.live[id] = {transfer, engine_.time().frameCount()};
+  Core::Live& live = core.live[id];
+  live.frame = engine_.time().frameCount();
+  if constexpr (image)
+    live.image = transfer;
+  else
+    live.text = transfer;
   core.Journal("get", {{"url", url}});
 
   std::string problem = HttpLinkProblem(url);
@@ -278,19 +327,65 @@ HttpRequest CurlHttp::Fetch(std::string url, size_t bodyLimit) {
     engine_.mainThread().BeginJob();  // ended by the network thread once it has posted the result
     {
       std::lock_guard lock(core.mutex);
-      core.starts.push_back({id, std::move(url), bodyLimit});
+      core.starts.push_back({id, std::move(url), bodyLimit, image, std::move(send)});
     }
     curl_multi_wakeup(core.multi);
   } else {
-    HttpResult failed;
+    Result failed;
     failed.networkError = true;
     failed.error = std::move(problem);
     Core::PostResult(core_, engine_.mainThread(), id, std::move(failed));
   }
 
   std::weak_ptr<Core> weak = core_;
-  return HttpRequest(std::move(transfer), [weak, id, onNetwork](HttpTransfer&) {
+  return BasicRequest<Result>(std::move(transfer), [weak, id, onNetwork](BasicTransfer<Result>&) {
     if (auto c = weak.lock()) c->Cancel(id, onNetwork);
+  });
+}
+
+HttpRequest CurlHttp::Fetch(std::string url, size_t bodyLimit) {
+  return Begin<HttpResult>(std::move(url), bodyLimit, {});
+}
+
+ImageRequest CurlHttp::GetImage(std::string url, HttpValidators send) {
+  if (!workers_) workers_ = BackgroundWorkers::Shared(engine_);  // on the main thread, once
+  return Begin<ImageResult>(std::move(url), ImageLimits::kMaxInputBytes, std::move(send));
+}
+
+// On the network thread, when an image transfer has ended: a body that came
+// with a success status is decoded on the engine's background workers (the
+// network thread goes on with the other transfers), which post the decoded
+// result; everything else (a failure, an HTTP error, 304 Not Modified) is
+// posted as it is, with no decoding. The decoding counts as a job of its own,
+// begun before the transfer's job ends.
+void CurlHttp::FinishImage(const std::weak_ptr<Core>& weak, MainThreadQueue& queue, uint64_t id, HttpResult r,
+                           HttpValidators validators) {
+  ImageResult ir;
+  ir.status = r.status;
+  ir.networkError = r.networkError;
+  ir.httpError = r.httpError;
+  ir.error = std::move(r.error);
+  ir.bytes = r.body.size();
+  ir.validators = std::move(validators);
+  const bool decode = !ir.networkError && !ir.httpError && ir.status >= 200 && ir.status < 300;
+  if (!decode) {
+    Core::PostResult(weak, queue, id, std::move(ir));
+    return;
+  }
+  queue.BeginJob();
+  workers_->Submit([weak, &queue, id, ir = std::move(ir), body = std::move(r.body)](bool run) mutable {
+    if (run && !weak.expired()) {
+      const auto* bytes = reinterpret_cast<const uint8_t*>(body.data());
+      DecodedImage d = DecodeImage(std::span<const uint8_t>(bytes, body.size()));
+      if (d.ok()) {
+        ir.image = std::move(d.image);
+      } else {
+        ir.networkError = true;
+        ir.error = std::move(d.error);
+      }
+      Core::PostResult(weak, queue, id, std::move(ir));
+    }
+    queue.EndJob();
   });
 }
 
@@ -309,6 +404,7 @@ void CurlHttp::Run() {
     if (it == active.end()) return;
     curl_multi_remove_handle(core.multi, it->second->easy);
     curl_easy_cleanup(it->second->easy);
+    curl_slist_free_all(it->second->headers);
     active.erase(it);
     queue.EndJob();
   };
@@ -316,7 +412,13 @@ void CurlHttp::Run() {
     auto t = std::make_unique<NetTransfer>();
     t->id = s.id;
     t->limit = s.limit;
+    t->image = s.image;
+    if (HttpHeaderSafe(s.send.etag))
+      t->headers = curl_slist_append(t->headers, ("If-None-Match: " + s.send.etag).c_str());
+    if (HttpHeaderSafe(s.send.lastModified))
+      t->headers = curl_slist_append(t->headers, ("If-Modified-Since: " + s.send.lastModified).c_str());
     CURL* e = t->easy = curl_easy_init();
+    if (t->headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
     curl_easy_setopt(e, CURLOPT_URL, s.url.c_str());
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -361,7 +463,10 @@ void CurlHttp::Run() {
         r.error = t->errors[0] ? t->errors : curl_easy_strerror(rc);
     }
     const uint64_t id = t->id;
-    Core::PostResult(weak, queue, id, std::move(r));
+    if (t->image)
+      FinishImage(weak, queue, id, std::move(r), std::move(t->validators));
+    else
+      Core::PostResult(weak, queue, id, std::move(r));
     remove(id);
   };
 

@@ -22,9 +22,20 @@
 // without touching the network (delivered in the next frame, never inside
 // `Get`). There is no time-out beyond libcurl's connect time-out.
 //
+// Images (`GetImage`): the body may hold ImageLimits::kMaxInputBytes; once
+// it has come with a 2xx status it is decoded on the engine's background
+// workers, never on the network or the main thread, and the decoded image is
+// handed back like any result. Bytes that do not decode (an HTML error page
+// served with 200, a truncated file, a header over the limits) end as a
+// network error with the decoder's text. Validators given in `send` go out as
+// If-None-Match and If-Modified-Since (one holding a line break or NUL is not
+// sent); the answer's ETag and Last-Modified come back in `validators`; a 304
+// is handed back as it is, with no image and nothing decoded.
+//
 // Each request is journalled, when `Options::journal` is given, as
 //   "get"   {"url": U}
 //   "done"  {"url": U, "status": S, "networkError": B, "httpError": B, "bytes": N}
+// (for an image, "done" comes once it is decoded; N counts the body's bytes)
 // (the application hands these to its EventJournal under the sdk "http").
 //
 // Shutting down (destroying the client, which the engine does with its
@@ -42,7 +53,9 @@
 
 namespace morva {
 
+class BackgroundWorkers;
 class Engine;
+class MainThreadQueue;
 
 struct CurlHttpOptions {
   // A PEM file of certificate authorities trusted besides the system's own.
@@ -74,14 +87,23 @@ class CurlHttp : public Http {
   HttpRequest Get(std::string url) override { return Fetch(std::move(url), kTextLimit); }
   // A GET whose body (any bytes) may hold at most `bodyLimit` bytes.
   HttpRequest Fetch(std::string url, size_t bodyLimit);
+  // A GET of a PNG or JPEG image of at most ImageLimits::kMaxInputBytes,
+  // decoded on the engine's background workers (platform/core/background.h).
+  using Http::GetImage;
+  ImageRequest GetImage(std::string url, HttpValidators send) override;
   int inFlight() const override;
 
  private:
   struct Core;
+  template <class Result>
+  BasicRequest<Result> Begin(std::string url, size_t bodyLimit, HttpValidators send);
+  void FinishImage(const std::weak_ptr<Core>& weak, MainThreadQueue& queue, uint64_t id, HttpResult r,
+                   HttpValidators validators);
   void Run();
 
   Engine& engine_;
   std::shared_ptr<Core> core_;
+  std::shared_ptr<BackgroundWorkers> workers_;  // made on the first image request
   std::thread thread_;
 };
 

@@ -144,7 +144,14 @@ class Http {
   // Starts a GET of an image (PNG or JPEG, at most ImageLimits::kMaxInputBytes),
   // decoded off the main thread. `send` validators ask for 304 when unchanged.
   // A client without images answers every request with NoClient().
-  virtual ImageRequest GetImage(std::string url, HttpValidators send = {}) {
+  //
+  // The one-argument form is an overload rather than a default argument:
+  // GCC 12 hands a coroutine's call a bitwise copy of a default argument's
+  // temporary (`co_await http.GetImage(url)` would then free the validators'
+  // strings twice). An implementation overrides the two-argument form and
+  // says `using Http::GetImage;`; it gives `send` no default.
+  ImageRequest GetImage(std::string url) { return GetImage(std::move(url), HttpValidators{}); }
+  virtual ImageRequest GetImage(std::string url, HttpValidators send) {
     (void)url;
     (void)send;
     auto t = std::make_shared<ImageTransfer>();

@@ -324,6 +324,21 @@ class TypeBuilder {
     return *this;
   }
 
+  // A field only read, through an accessor; a write is refused as a problem.
+  template <class V>
+  TypeBuilder& Property(std::string name, V (T::*getter)() const) {
+    using D = std::decay_t<V>;
+    FieldInfo f;
+    f.name = name;
+    f.typeName = ValueTraits<D>::Name();
+    f.get = [getter](const Component& c) {
+      return ValueTraits<D>::ToJson((static_cast<const T&>(c).*getter)());
+    };
+    f.set = [name](Component&, const Json&, const FieldContext& ctx) { ctx.Problem(name + " is read-only"); };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
+
   template <class R, class... A>
   TypeBuilder& Method(std::string name, R (T::*method)(A...)) {
     MethodInfo m;

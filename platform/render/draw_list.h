@@ -4,10 +4,12 @@
 // the scene's UI objects into items; overlays of the desktop front end (the
 // simulated SDKs' ad cards, banner strip and rating dialog) append theirs
 // after it, so they are drawn on top. The GL side only draws what is here.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/core/math.h"
+#include "platform/image/image.h"
 
 namespace morva {
 
@@ -17,6 +19,9 @@ struct DrawRect {
   std::string
       sprite;  // a built-in sprite name ("", "circle", "ring", "hand", "cross", ...); "" is a plain fill
   float fillAmount = 1;  // 0..1: only the left part of the rectangle is drawn
+  // A run-time picture (rows from the top), drawn over the whole rectangle
+  // instead of `sprite` when set.
+  std::shared_ptr<const RgbaImage> picture;
 };
 
 struct DrawText {

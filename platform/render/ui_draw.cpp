@@ -57,6 +57,8 @@ void BuildUiDrawList(const Engine& engine, const PointerRouter& router, DrawList
         r.color = Shade(image->color, shade);
         r.color.a *= alpha;
         r.sprite = image->sprite;
+        if (image->picture && image->picture->texture && !image->picture->texture->empty())
+          r.picture = image->picture->texture;
         r.fillAmount = fill;
         list.Add(std::move(r));
       }

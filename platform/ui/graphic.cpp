@@ -10,7 +10,13 @@ void Image::Describe(TypeBuilder<Image>& t) {
   t.Field("color", &Image::color)
       .Field("sprite", &Image::sprite)
       .Field("fillAmount", &Image::fillAmount)
-      .Field("raycastTarget", &Image::raycastTarget);
+      .Field("raycastTarget", &Image::raycastTarget)
+      .Property("pictureSize", &Image::pictureSize);
+}
+
+std::vector<int> Image::pictureSize() const {
+  if (!picture) return {};
+  return {static_cast<int>(picture->rect.width), static_cast<int>(picture->rect.height)};
 }
 
 MORVA_DEFINE_COMPONENT(Text)

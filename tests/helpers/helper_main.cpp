@@ -4,13 +4,25 @@
 //   morva_test_helper <mode> [arguments...]
 //
 // Each mode is one function below; add a mode by adding an entry to kModes.
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <vector>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/core/log.h"
+#include "platform/device/data_folder.h"
 #include "platform/prefs/pref_store.h"
 
 namespace {
@@ -42,6 +54,63 @@ int PrefsWriter(int argc, char** argv) {
   return 0;
 }
 
+// cache-write <folder> <name> <bytes> <fault>: writes <bytes> bytes of 'x'
+// to <folder>/<name> with WriteFileAtomically, the way the image cache
+// writes its files, under one fault:
+//   none                 a plain write;
+//   crash-before-rename  prints "synced" and flushes once the temporary file
+//                        is written and synced, then waits to be killed;
+//   full                 <folder> is a fresh 16 KiB tmpfs (a private mount);
+//   read-only            <folder> is a fresh read-only tmpfs;
+//   file-size-limit      the process may not write files over 1 KiB.
+// Then prints "outcome Written|AlreadyThere|Failed <error>" and
+// "files <name>..." (what <folder> holds afterwards). A fault the machine
+// cannot set up (no private mounts) prints "unsupported <why>", exit 3.
+int CacheWrite(int argc, char** argv) {
+  if (argc != 6) {
+    std::fprintf(stderr, "usage: %s cache-write <folder> <name> <bytes> <fault>\n", argv[0]);
+    return 2;
+  }
+  const std::filesystem::path folder = argv[2];
+  const std::string name = argv[3], fault = argv[5];
+  const std::vector<uint8_t> bytes(std::strtoul(argv[4], nullptr, 10), 'x');
+  if (fault == "full" || fault == "read-only") {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      std::printf("unsupported %s\n", std::strerror(errno));
+      return 3;
+    }
+    const unsigned long flags = fault == "read-only" ? MS_RDONLY : 0;
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", flags, "size=16k") != 0) {
+      std::printf("unsupported %s\n", std::strerror(errno));
+      return 3;
+    }
+  }
+  if (fault == "file-size-limit") {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  std::function<void()> beforeRename;
+  if (fault == "crash-before-rename") {
+    beforeRename = [] {
+      std::printf("synced\n");
+      std::fflush(stdout);
+      for (;;) ::pause();
+    };
+  }
+  morva::FileWrite w = morva::WriteFileAtomically(folder / name.substr(name.front() == '/' ? 1 : 0), bytes,
+                                                  morva::IfExists::Keep, beforeRename);
+  const char* outcome = w.outcome == morva::FileWrite::Outcome::Written        ? "Written"
+                        : w.outcome == morva::FileWrite::Outcome::AlreadyThere ? "AlreadyThere"
+                                                                               : "Failed";
+  std::printf("outcome %s %s\nfiles", outcome, w.error.c_str());
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    std::printf(" %s", it->path().filename().c_str());
+  std::printf("\n");
+  return 0;
+}
+
 struct Mode {
   std::string_view name;
   int (*run)(int argc, char** argv);
@@ -49,6 +118,7 @@ struct Mode {
 
 constexpr Mode kModes[] = {
     {"prefs-writer", PrefsWriter},
+    {"cache-write", CacheWrite},
 };
 
 }  // namespace

@@ -35,7 +35,8 @@ import subprocess
 import tempfile
 import threading
 
-REMOTE_LINKS = ("mainAccsLink", "adsStateLink", "elementsStateLink")
+REMOTE_LINKS = ("mainAccsLink", "adsStateLink", "elementsStateLink", "moreGamesActivatorLink",
+                "moreGamesCatalogueLink")
 REPLY_TIMEOUT = 30.0     # seconds to wait for a reply, beyond the frames it steps
 FRAME_ALLOWANCE = 0.02   # seconds more per stepped frame (headless; sanitizer builds included)
 EXIT_TIMEOUT = 30.0      # seconds to wait for the process to end

@@ -21,8 +21,8 @@ from test_window import SCREEN, WindowGame, read_png
 README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
 KEPT_ALIVE = "kept alive"
 # The long-lived controllers every scene carries, kept from the first scene on.
-LONG_LIVED = ["/AccountPolicer", "/AdsController", "/AdsState", "/ElementsManager", "/RatingController",
-              "/SocialStartup"]
+LONG_LIVED = ["/AccountPolicer", "/AdsController", "/AdsState", "/ElementsManager", "/MoreGManager",
+              "/RatingController", "/SocialStartup"]
 # What the launch itself stores: the reward buttons' remote toggle saves its
 # last answer (0 when the check fails).
 LAUNCH_KEYS = {"pref_rewards_btns_saved"}
@@ -351,11 +351,12 @@ class LogEventsAndServices(TempDirs, unittest.TestCase):
     def test_events_start_with_the_launchs_remote_checks_only(self):
         game = self.started_game()
         events, end = game.events()
-        # The account policer and the reward buttons' toggle ask at once (their
-        # links are empty here, so both end as network errors); of the SDKs
-        # only the social and analytics start-up speak (no ad network yet).
+        # The account policer, the reward buttons' toggle and the more-games
+        # activator ask at once (their links are empty here, so all end as
+        # network errors); of the SDKs only the social and analytics start-up
+        # speak (no ad network yet).
         self.assertEqual([(e["sdk"], e["event"], e["url"]) for e in events if e["event"] == "get"],
-                         [("http", "get", ""), ("http", "get", "")])
+                         [("http", "get", "")] * 3)
         self.assertEqual({e["sdk"] for e in events}, {"http", "analytics", "social"})
         self.assertEqual([e["event"] for e in events if e["sdk"] in ("analytics", "social")],
                          ["initialize", "initialize"])

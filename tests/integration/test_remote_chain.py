@@ -49,7 +49,8 @@ class Launch:
         return self.game.events()[0]
 
     def gets(self):
-        return [e["url"] for e in self.events() if e["sdk"] == "http" and e["event"] == "get"]
+        # The chain's requests; the more-games activator's link is left empty here.
+        return [e["url"] for e in self.events() if e["sdk"] == "http" and e["event"] == "get" and e["url"]]
 
     def started(self, sdk):
         return any(e["sdk"] == sdk and e["event"] == "initialize" for e in self.events())
@@ -201,7 +202,8 @@ class StaticHost(unittest.TestCase):
                         launch.events())
         self.assertEqual(launch.game.get("AdmoooPolicer", "finalPolice"), {"1": True, "2": False, "3": True})
         self.assertTrue(launch.game.obj("/Canvas/RewardVideo")["activeInHierarchy"])
-        done = [e for e in launch.events() if e["sdk"] == "http" and e["event"] == "done"]
+        # (The more-games activator's link is left empty here: its request is not the chain's.)
+        done = [e for e in launch.events() if e["sdk"] == "http" and e["event"] == "done" and e["url"]]
         self.assertTrue(done and all(e["status"] == 200 and not e["networkError"] for e in done), done)
 
 

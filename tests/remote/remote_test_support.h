@@ -26,6 +26,7 @@ class FakeHttp final : public Http {
   int inFlight() const override {
     int n = 0;
     for (const auto& t : open) n += !t->completion.done() && !t->cancelled;
+    for (const auto& t : openImages) n += !t->completion.done() && !t->cancelled;
     return n;
   }
   // Ends the oldest open request of `url` with status 200 (or `status`) and
@@ -47,10 +48,60 @@ class FakeHttp final : public Http {
   }
   const std::vector<std::string>& cancelled() const { return *cancelled_; }
 
+  using Http::GetImage;
+  // Image requests stay open the same way; `imagesAsked` keeps each link
+  // with the validators it sent.
+  ImageRequest GetImage(std::string url, HttpValidators send) override {
+    auto transfer = std::make_shared<ImageTransfer>();
+    transfer->url = url;
+    imagesAsked.push_back({url, send});
+    openImages.push_back(transfer);
+    return ImageRequest(transfer, {});
+  }
+  // Ends the oldest open image request of `url` with status 200, `image`
+  // and the validators the response gives.
+  bool AnswerImage(const std::string& url, RgbaImage image, HttpValidators validators = {},
+                   size_t bytes = 0) {
+    ImageResult r;
+    r.status = 200;
+    r.image = std::move(image);
+    r.validators = std::move(validators);
+    r.bytes = bytes;
+    return EndImage(url, std::move(r));
+  }
+  bool AnswerNotModified(const std::string& url) {
+    ImageResult r;
+    r.status = 304;
+    return EndImage(url, std::move(r));
+  }
+  bool FailImage(const std::string& url, std::string error, long status = 0) {
+    ImageResult r;
+    r.status = status;
+    r.networkError = status == 0;
+    r.httpError = status >= 400;
+    r.error = std::move(error);
+    return EndImage(url, std::move(r));
+  }
+  struct ImageAsk {
+    std::string url;
+    HttpValidators sent;
+  };
+
   std::vector<std::string> asked;  // every link asked for, in order
   std::vector<std::shared_ptr<HttpTransfer>> open;
+  std::vector<ImageAsk> imagesAsked;
+  std::vector<std::shared_ptr<ImageTransfer>> openImages;
 
  private:
+  bool EndImage(const std::string& url, ImageResult r) {
+    for (auto& t : openImages) {
+      if (t->url != url || t->completion.done() || t->cancelled) continue;
+      t->result = std::move(r);
+      t->completion.Complete();
+      return true;
+    }
+    return false;
+  }
   bool End(const std::string& url, HttpResult r) {
     for (auto& t : open) {
       if (t->url != url || t->completion.done() || t->cancelled) continue;

@@ -680,7 +680,8 @@ def scene(plan, ui):
         obj("Ambience", components=[audio_source("Music", volume=0.6, loop=True, play_on_awake=True)]),
         obj("Music", components=[audio_source(volume=0.8, loop=True)]),
     ])
-    objects = [by_name["AdsController"], by_name["RatingController"], game_manager(), audio_root, world,
+    objects = [by_name["AdsController"], by_name["RatingController"], by_name["MoreGManager"], game_manager(),
+               audio_root, world,
                cut_scene_camera(), player(plan), level1(), level2(), level3(), level4(), canvas]
     level_sound.caption_morva(objects)
     level_sound.check_audio(objects)

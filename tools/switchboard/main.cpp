@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/switchboard/catalogue_lint.h"
 #include "tools/switchboard/game_fetch.h"
 #include "tools/switchboard/lint.h"
 #include "tools/switchboard/serve.h"
@@ -66,6 +67,12 @@ constexpr const char* kLintHelp =
     "and https only, at most 10 redirects, a body of at most 1 MiB, TLS\n"
     "verified against the system's certificate authorities).\n"
     "\n"
+    "With DIR, when it holds the more-games catalogue, the activator switch\n"
+    "file, the catalogue (JSON errors with line and column, members of the\n"
+    "wrong type, duplicate and refused cache file names, store links) and\n"
+    "every promoted game's image (it must load, decode and keep within the\n"
+    "limits) are read too; image links under --base are files of DIR.\n"
+    "\n"
     "Exit status: 0 when the game reads everything as written (warnings\n"
     "allowed), 1 when it will not, 2 on a usage error.\n"
     "\n"
@@ -73,7 +80,9 @@ constexpr const char* kLintHelp =
     "  --main NAME        the main accounts list in DIR (default main.txt)\n"
     "  --ads-state NAME   the ads-state file in DIR (default ads-state.txt)\n"
     "  --elements NAME    the element toggle file in DIR (default elements.txt)\n"
-    "  --base URL         account links under URL are files of DIR\n"
+    "  --base URL         account and image links under URL are files of DIR\n"
+    "  --activator NAME   the more-games activator in DIR (default more-games-activator.txt)\n"
+    "  --catalogue NAME   the more-games catalogue in DIR (default more-games.json)\n"
     "  --config [FILE]    fetch the deployment settings' links instead of reading DIR\n"
     "  --timeout SECONDS  give up on the links still open after SECONDS (default 30)\n"
     "  --json             one JSON document instead of text\n";
@@ -246,6 +255,8 @@ sb::Report LintConfig(const std::string& configFile, const sb::FetchOptions& fet
 int Lint(const std::vector<std::string>& args) {
   std::string folder, base, configFile;
   std::string mainName = "main.txt", adsStateName = "ads-state.txt", elementsName = "elements.txt";
+  std::string activatorName = "more-games-activator.txt", catalogueName = "more-games.json";
+  bool catalogueAsked = false;
   bool json = false, fromConfig = false;
   sb::FetchOptions fetch;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -255,7 +266,8 @@ int Lint(const std::vector<std::string>& args) {
       return 0;
     }
     bool takesValue =
-        a == "--main" || a == "--ads-state" || a == "--elements" || a == "--base" || a == "--timeout";
+        a == "--main" || a == "--ads-state" || a == "--elements" || a == "--base" || a == "--timeout" ||
+        a == "--activator" || a == "--catalogue";
     if (takesValue && i + 1 == args.size()) return UsageError(a + " needs a value");
     if (a == "--json") {
       json = true;
@@ -268,6 +280,12 @@ int Lint(const std::vector<std::string>& args) {
       adsStateName = args[++i];
     } else if (a == "--elements") {
       elementsName = args[++i];
+    } else if (a == "--activator") {
+      activatorName = args[++i];
+      catalogueAsked = true;
+    } else if (a == "--catalogue") {
+      catalogueName = args[++i];
+      catalogueAsked = true;
     } else if (a == "--base") {
       base = args[++i];
     } else if (a == "--timeout") {
@@ -308,6 +326,18 @@ int Lint(const std::vector<std::string>& args) {
     }
     files.account = sb::FolderAccounts(folder, base);
     report = sb::LintSwitchboard(files);
+    if (catalogueAsked || !sb::FileInside(folder, catalogueName).empty()) {
+      sb::CatalogueFiles more;
+      more.activator = sb::ReadFromFolder(folder, activatorName);
+      more.catalogue = sb::ReadFromFolder(folder, catalogueName);
+      more.image = [&folder, &base](const std::string& link) {
+        if (base.empty() || !link.starts_with(base))
+          return sb::NotChecked(link, "not under " + (base.empty() ? std::string("the folder's host") : base) +
+                                          ", so not checked here (--base maps links to files)");
+        return sb::ReadFromFolder(folder, link.substr(base.size()));
+      };
+      for (sb::FileReport& r : sb::LintCatalogue(more)) report.files.push_back(std::move(r));
+    }
   }
   if (json)
     std::cout << report.ToJson().dump(2) << "\n";

@@ -32,6 +32,27 @@ Textures::Textures() {
 Textures::~Textures() {
   for (auto& [_, t] : materials_) glDeleteTextures(1, &t);
   for (auto& [_, t] : sprites_) glDeleteTextures(1, &t);
+  for (auto& [_, p] : pictures_) glDeleteTextures(1, &p.texture);
+}
+
+GLuint Textures::Picture(const std::shared_ptr<const RgbaImage>& picture) {
+  // Pictures nobody holds any more give their textures back first (a
+  // pointer may be reused by a new picture).
+  for (auto it = pictures_.begin(); it != pictures_.end();) {
+    if (it->second.picture.expired()) {
+      glDeleteTextures(1, &it->second.texture);
+      it = pictures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (!picture || picture->empty()) return 0;
+  auto [it, added] = pictures_.try_emplace(picture.get());
+  if (added) {
+    it->second.picture = picture;
+    it->second.texture = UploadTexture(picture->width, picture->height, picture->rgba.data(), false);
+  }
+  return it->second.texture;
 }
 
 GLuint Textures::Material(std::string_view name) const {

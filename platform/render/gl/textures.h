@@ -3,8 +3,11 @@
 #include <epoxy/gl.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/image/image.h"
 
 #include "platform/render/quality.h"
 
@@ -24,11 +27,19 @@ class Textures {
   GLuint Material(std::string_view name) const;
   // A picture sprite's texture, or 0 when the sprite is a shape or unknown.
   GLuint Sprite(std::string_view name) const;
+  // The texture of a run-time picture, uploaded the first time it is drawn
+  // and deleted once no one holds the picture any more.
+  GLuint Picture(const std::shared_ptr<const RgbaImage>& picture);
   // Applies a filtering mode to every material texture (a quality change).
   void SetFiltering(TextureFiltering filtering);
 
  private:
   std::map<std::string, GLuint, std::less<>> materials_, sprites_;
+  struct PictureTexture {
+    std::weak_ptr<const RgbaImage> picture;
+    GLuint texture = 0;
+  };
+  std::map<const RgbaImage*, PictureTexture> pictures_;
   TextureFiltering filtering_ = TextureFiltering::Trilinear;
   bool applied_ = false;
 };

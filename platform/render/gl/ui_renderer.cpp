@@ -132,6 +132,15 @@ void UiRenderer::DrawRectItem(const DrawRect& r) {
   const float fill = std::min(1.0f, r.fillAmount);
   glUniform1f(uBorder_, 0);
   glUniform1i(uFlipV_, 0);
+  if (r.picture) {
+    if (GLuint t = textures_.Picture(r.picture)) {
+      glBindTexture(GL_TEXTURE_2D, t);
+      glUniform1i(uFlipV_, 1);  // the picture's rows run from the top
+      Quad(r.rect, r.color, 3, fill);
+      glUniform1i(uFlipV_, 0);
+      return;
+    }
+  }
   if (r.sprite == "button" || r.sprite == "panel") {
     glUniform1f(uRadius_, std::min(shortSide * 0.5f, r.sprite == "button" ? shortSide * 0.25f : 24.0f));
     glUniform1f(uBorder_, r.sprite == "panel" ? std::max(2.0f, shortSide * 0.02f) : 0.0f);

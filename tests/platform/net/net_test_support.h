@@ -19,6 +19,7 @@
 #include "platform/device/device.h"
 #include "platform/net/curl_http.h"
 #include "platform/sdk/event_journal.h"
+#include "tests/platform/image/image_fixtures.h"
 
 namespace morva::net_test {
 
@@ -114,6 +115,7 @@ class LoopbackServer {
     });
     server_.Get("/to-text",
                 [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/text"); });
+    AddImageRoutes();
     // A worker per connection, so a hundred transfers at once all get one.
     server_.new_task_queue = [] { return new httplib::ThreadPool(128); };
     port_ = server_.bind_to_any_port("127.0.0.1");
@@ -130,7 +132,46 @@ class LoopbackServer {
     return "http://127.0.0.1:" + std::to_string(port_) + path;
   }
 
+  // What /image.png answers with, and the validators it honours.
+  static constexpr const char* kImageEtag = "\"morva-v1\"";
+  static constexpr const char* kImageLastModified = "Tue, 29 Dec 2026 10:00:00 GMT";
+  static constexpr int kImageWidth = 32, kImageHeight = 24;
+
  private:
+  static std::string AsText(const std::vector<uint8_t>& b) { return std::string(b.begin(), b.end()); }
+
+  // Images: one with validators that answers 304 when they match, a JPEG,
+  // a JPEG served under a PNG name and type, and bodies that do not decode.
+  void AddImageRoutes() {
+    using namespace morva::image_test;
+    const std::string png = AsText(PngOf(Pattern(kImageWidth, kImageHeight)));
+    server_.Get("/image.png", [png](const httplib::Request& req, httplib::Response& res) {
+      res.set_header("ETag", kImageEtag);
+      res.set_header("Last-Modified", kImageLastModified);
+      if (req.get_header_value("If-None-Match") == kImageEtag ||
+          (!req.has_header("If-None-Match") && req.get_header_value("If-Modified-Since") == kImageLastModified)) {
+        res.status = 304;
+        return;
+      }
+      res.set_content(png, "image/png");
+    });
+    auto bytes = [](std::string body, const char* type) {
+      return [body = std::move(body), type](const httplib::Request&, httplib::Response& res) {
+        res.set_content(body, type);
+      };
+    };
+    server_.Get("/photo.jpg", bytes(AsText(JpegOf(Pattern(40, 30, true))), "image/jpeg"));
+    server_.Get("/really-a-jpeg.png", bytes(AsText(JpegOf(Pattern(40, 30, true))), "image/png"));
+    server_.Get("/error-page.png",
+                bytes("<!DOCTYPE html><html><body><h1>Service unavailable</h1></body></html>", "text/html"));
+    server_.Get("/truncated.png", bytes(AsText(Cut(PngOf(Pattern(64, 64)), 0.5)), "image/png"));
+    server_.Get("/huge-header.png", bytes(AsText(HandMadePng(1000000, 1000000, 16)), "image/png"));
+    server_.Get("/no-validators.png", bytes(png, "image/png"));
+    server_.Get("/over-limit.png", bytes(std::string(ImageLimits::kMaxInputBytes + 1, 'x'), "image/png"));
+    server_.Get("/to-image",
+                [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/image.png"); });
+  }
+
   httplib::Server server_;
   int port_ = 0;
   std::thread thread_;

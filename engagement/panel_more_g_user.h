@@ -1,0 +1,50 @@
+#pragma once
+// PanelMoreGUser: the more-games panel. Each time it is enabled it fills its
+// spots with promoted games from MoreGManager: each spot shows the game's
+// cached image and opens the game's `destinationLink` when tapped.
+//
+//   FillTheMoreGamesSpots   catalogue not ready (or no manager): again in
+//                           7 s, spots untouched. Otherwise every spot is
+//                           hidden, P games are picked (PickGameIndices), spots
+//                           0..P-1 are shown, and each of them that is active
+//                           in the hierarchy gets the game's picture from the
+//                           cache (data folder path + `textureFullName`) and a
+//                           click listener (the old ones removed first) that
+//                           opens the link; a spot whose picture does not
+//                           decode is hidden.
+//   PickGameIndices         more games than spots: that many distinct random
+//                           indices in draw order; else 0..n-1 in order.
+//
+// A spot carries a Button and an Image. Links are opened through the
+// device's link service (http and https only; the driver records them).
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engagement/game_data.h"
+#include "platform/core/behaviour.h"
+
+namespace morva {
+
+struct Sprite;
+
+class PanelMoreGUser : public Behaviour {
+  MORVA_COMPONENT(PanelMoreGUser, Behaviour)
+  using Self = PanelMoreGUser;
+
+ public:
+  void FillTheMoreGamesSpots();
+  void OnOpenMoreGameBtnClicked(std::string link);
+  std::vector<int> PickGameIndices(int count, const std::vector<GameData>& games);
+  // The picture in the file at `path`, or null when its bytes are not a
+  // decodable image (or the file cannot be read).
+  std::shared_ptr<const Sprite> LoadSpriteFromFile(const std::string& path);
+
+ protected:
+  void OnEnable() override;
+
+ private:
+  std::vector<Ref<GameObject>> moreGamesSpots;
+};
+
+}  // namespace morva

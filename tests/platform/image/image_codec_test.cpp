@@ -1,0 +1,129 @@
+// The image codecs: what comes back whole, and how every kind of bad input
+// ends as an error text with no image (and, for lying headers, before any
+// pixel memory is taken).
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/platform/image/image_fixtures.h"
+
+namespace morva::image_test {
+namespace {
+
+TEST(ImageCodec, APngRoundTripsEveryPixelAndChannel) {
+  RgbaImage src = Pattern(37, 19);  // odd sizes: no row padding assumed
+  EncodedPng png = EncodePng(src);
+  ASSERT_TRUE(png.ok()) << png.error;
+  DecodedImage back = DecodeImage(png.bytes);
+  ASSERT_TRUE(back.ok()) << back.error;
+  EXPECT_EQ(back.image.width, 37);
+  EXPECT_EQ(back.image.height, 19);
+  EXPECT_TRUE(back.image.rgba == src.rgba);
+}
+
+TEST(ImageCodec, AJpegDecodesToOpaqueRgbaCloseToItsSource) {
+  RgbaImage src = Pattern(64, 48, /*opaque=*/true);
+  DecodedImage d = DecodeImage(JpegOf(src, 95));
+  ASSERT_TRUE(d.ok()) << d.error;
+  ASSERT_EQ(d.image.width, 64);
+  ASSERT_EQ(d.image.height, 48);
+  ASSERT_EQ(d.image.rgba.size(), src.rgba.size());
+  int worst = 0;
+  for (size_t i = 0; i < src.rgba.size(); ++i) {
+    if (i % 4 == 3) {
+      EXPECT_EQ(d.image.rgba[i], 255);
+      continue;
+    }
+    worst = std::max(worst, std::abs(int(d.image.rgba[i]) - int(src.rgba[i])));
+  }
+  EXPECT_LT(worst, 40);
+}
+
+TEST(ImageCodec, EncodingAnImageWhosePixelsDoNotMatchItsSizeFails) {
+  RgbaImage bad = Pattern(8, 8);
+  bad.rgba.resize(10);
+  EXPECT_FALSE(EncodePng(bad).ok());
+  EXPECT_FALSE(EncodePng(RgbaImage{}).ok());
+}
+
+// ---- Bad input -----------------------------------------------------------------
+
+struct BadImageCase {
+  const char* name;
+  std::function<Bytes()> bytes;
+  std::string error;  // a part of the error text
+};
+
+class ImageBadInput : public ::testing::TestWithParam<BadImageCase> {};
+
+TEST_P(ImageBadInput, EndsAsAnErrorTextAndNoImage) {
+  const BadImageCase& c = GetParam();
+  DecodedImage d = DecodeImage(c.bytes());
+  EXPECT_FALSE(d.ok());
+  EXPECT_NE(d.error.find(c.error), std::string::npos) << d.error;
+  EXPECT_TRUE(d.image.rgba.empty());
+  EXPECT_EQ(d.image.width, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Image, ImageBadInput,
+    ::testing::Values(
+        BadImageCase{"TruncatedPng", [] { return Cut(PngOf(Pattern(64, 64)), 0.5); }, "PNG: "},
+        BadImageCase{"PngCutInsideItsHeader", [] {
+                       Bytes b = PngOf(Pattern(64, 64));
+                       b.resize(20);
+                       return b;
+                     }, "PNG: "},
+        BadImageCase{"TruncatedJpeg", [] { return Cut(JpegOf(Pattern(64, 64)), 0.5); }, "JPEG: "},
+        BadImageCase{"Gif", [] { return Text("GIF89a\x01\x00\x01\x00"); }, "not a PNG or JPEG image"},
+        BadImageCase{"NoBytes", [] { return Bytes{}; }, "not a PNG or JPEG image: no bytes"},
+        BadImageCase{"HtmlErrorPage",
+                     [] { return Text("<!DOCTYPE html><html><body>502 Bad Gateway</body></html>"); },
+                     "not a PNG or JPEG image: it starts \"<!DOCTYPE html><\""},
+        BadImageCase{"PngClaimingAMillionByAMillion", [] { return HandMadePng(1000000, 1000000, 16); },
+                     "1000000x1000000 is over the limit of 16777216 pixels"},
+        BadImageCase{"PngOneRowTooLong", [] { return HandMadePng(16777217, 1, 16); }, "over the limit"},
+        BadImageCase{"PngClaimingZeroWidth", [] { return HandMadePng(0, 16, 16); }, "PNG: "},
+        BadImageCase{"JpegClaiming65535Square", [] { return JpegClaiming(JpegOf(Pattern(16, 16)), 60000, 60000); },
+                     "60000x60000 is over the limit"},
+        BadImageCase{"JpegOverItsFormatsOwnLimit", [] { return JpegClaiming(JpegOf(Pattern(16, 16)), 65535, 65535); },
+                     "JPEG: "},
+        // A few hundred bytes claiming just over 16 M pixels: refused on the header.
+        BadImageCase{"PngOnePixelRowOverTheLimit", [] { return HandMadePng(4097, 4096, 16); },
+                     "4097x4096 is over the limit"},
+        // An image whose data is short of what its header promises.
+        BadImageCase{"IdatShortOfTheImage", [] { return HandMadePng(256, 256, 1000); }, "PNG: "},
+        BadImageCase{"OverSixteenMiBOfInput",
+                     [] {
+                       Bytes b = PngOf(Pattern(4, 4));
+                       b.resize(ImageLimits::kMaxInputBytes + 1, 0);
+                       return b;
+                     },
+                     "over the limit of 16777216"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A few kilobytes whose image data would inflate to 8 MiB: the decoder
+// inflates only what the header's 16 x 16 pixels need and stops there, so
+// the output is that small image and nothing bigger is ever held.
+TEST(ImageCodec, ImageDataThatInflatesPastItsHeaderYieldsOnlyTheHeadersPixels) {
+  Bytes bomb = HandMadePng(16, 16, size_t{8} << 20);
+  ASSERT_LT(bomb.size(), size_t{64} << 10);
+  DecodedImage d = DecodeImage(bomb);
+  ASSERT_TRUE(d.ok()) << d.error;
+  EXPECT_EQ(d.image.width, 16);
+  EXPECT_EQ(d.image.height, 16);
+  EXPECT_EQ(d.image.rgba.size(), size_t{16 * 16 * 4});
+}
+
+// Formats are told by their signatures: what a file is named or served as
+// does not matter.
+TEST(ImageCodec, AJpegStoredUnderAPngNameDecodesAsTheJpegItIs) {
+  Bytes jpeg = JpegOf(Pattern(20, 10, true));
+  DecodedImage d = DecodeImage(jpeg);
+  ASSERT_TRUE(d.ok()) << d.error;
+  EXPECT_EQ(d.image.width, 20);
+  EXPECT_EQ(d.image.height, 10);
+}
+
+}  // namespace
+}  // namespace morva::image_test

@@ -1,0 +1,195 @@
+// The real HTTP client's image requests against a loopback server: what is
+// decoded, how bytes that are no image end, and the validators that turn a
+// repeated request into 304 Not Modified.
+#include <thread>
+
+#include "platform/reflect/builder.h"
+#include "tests/platform/net/net_test_support.h"
+
+namespace morva::net_test {
+namespace {
+
+class HttpImages : public NetTest {
+ protected:
+  ImageResult FetchImage(const std::string& path, HttpValidators send = {}) {
+    ImageRequest request = http->GetImage(server.Url(path), std::move(send));
+    EXPECT_TRUE(StepUntil([&] { return request.done(); })) << "waited for " << path;
+    return request.done() ? request.result() : ImageResult{};
+  }
+  static HttpValidators Etag(std::string etag) { return {std::move(etag), ""}; }
+  static HttpValidators Modified(std::string date) { return {"", std::move(date)}; }
+};
+
+// ---- What a request ends with --------------------------------------------------
+
+struct ImageCase {
+  const char* name;
+  const char* path;
+  HttpValidators send;
+  long status;
+  bool networkError;
+  bool httpError;
+  std::string error;  // a part of it; empty: no error
+  int width = 0;      // 0: no image
+  int height = 0;
+};
+
+class HttpImageResults : public HttpImages, public ::testing::WithParamInterface<ImageCase> {};
+
+TEST_P(HttpImageResults, EndAsADecodedImageNotModifiedOrAFailureWithItsText) {
+  const ImageCase& c = GetParam();
+  ImageResult r = FetchImage(c.path, c.send);
+  EXPECT_EQ(r.status, c.status);
+  EXPECT_EQ(r.networkError, c.networkError) << r.error;
+  EXPECT_EQ(r.httpError, c.httpError);
+  if (c.error.empty())
+    EXPECT_EQ(r.error, "");
+  else
+    EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+  EXPECT_EQ(r.image.width, c.width);
+  EXPECT_EQ(r.image.height, c.height);
+  EXPECT_EQ(r.image.rgba.size(), size_t(c.width) * c.height * 4);
+  EXPECT_EQ(r.notModified(), c.status == 304);
+  EXPECT_EQ(http->inFlight(), 0);
+  EXPECT_TRUE(StepUntil([&] { return engine.mainThread().jobsInFlight() == 0; }));
+}
+
+constexpr int kW = LoopbackServer::kImageWidth, kH = LoopbackServer::kImageHeight;
+const char* const kEtag = LoopbackServer::kImageEtag;
+const char* const kModified = LoopbackServer::kImageLastModified;
+
+INSTANTIATE_TEST_SUITE_P(
+    Net, HttpImageResults,
+    ::testing::Values(
+        ImageCase{"Png", "/image.png", {}, 200, false, false, "", kW, kH},
+        ImageCase{"Jpeg", "/photo.jpg", {}, 200, false, false, "", 40, 30},
+        ImageCase{"JpegServedAsPng", "/really-a-jpeg.png", {}, 200, false, false, "", 40, 30},
+        ImageCase{"AfterARedirect", "/to-image", {}, 200, false, false, "", kW, kH},
+        ImageCase{"MatchingEtag", "/image.png", {kEtag, ""}, 304, false, false, ""},
+        ImageCase{"MatchingLastModified", "/image.png", {"", kModified}, 304, false, false, ""},
+        ImageCase{"StaleEtag", "/image.png", {"\"morva-v0\"", kModified}, 200, false, false, "", kW, kH},
+        // A validator that would end the header line is not sent at all.
+        ImageCase{"EtagWithALineBreak", "/image.png", {std::string(kEtag) + "\r\nX-Extra: 1", ""}, 200, false,
+                  false, "", kW, kH},
+        // An error page with status 200: a network error with the decoder's text.
+        ImageCase{"HtmlPageWithStatus200", "/error-page.png", {}, 200, true, false,
+                  "not a PNG or JPEG image: it starts \"<!DOCTYPE html><\""},
+        ImageCase{"Truncated", "/truncated.png", {}, 200, true, false, "PNG: "},
+        ImageCase{"MillionByMillionHeader", "/huge-header.png", {}, 200, true, false,
+                  "1000000x1000000 is over the limit of 16777216 pixels"},
+        ImageCase{"OverTheInputLimit", "/over-limit.png", {}, 0, true, false,
+                  "the body is over its limit of 16777216 bytes"},
+        ImageCase{"Missing", "/missing", {}, 404, false, true, "HTTP 404 Not Found"},
+        ImageCase{"ServerError", "/broken", {}, 500, false, true, "HTTP 500 Internal Server Error"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpImages, TheResponsesValidatorsComeBackAndMakeTheNextRequestNotModified) {
+  ImageResult first = FetchImage("/image.png");
+  ASSERT_FALSE(first.image.empty()) << first.error;
+  EXPECT_EQ(first.validators.etag, kEtag);
+  EXPECT_EQ(first.validators.lastModified, kModified);
+  EXPECT_GT(first.bytes, 0u);
+
+  ImageResult second = FetchImage("/image.png", first.validators);
+  EXPECT_TRUE(second.notModified());
+  EXPECT_EQ(second.bytes, 0u);
+  EXPECT_TRUE(second.image.empty());
+  EXPECT_EQ(second.validators.etag, kEtag) << "a 304 repeats the validators";
+
+  ImageResult none = FetchImage("/no-validators.png");
+  EXPECT_FALSE(none.image.empty());
+  EXPECT_TRUE(none.validators.empty());
+}
+
+TEST_F(HttpImages, TheJournalHasAGetAndADoneLineForEachImage) {
+  FetchImage("/image.png");
+  FetchImage("/image.png", Etag(kEtag));
+  FetchImage("/error-page.png");
+  std::vector<nlohmann::json> done;
+  for (const auto& e : journal->entries())
+    if (e["event"] == "done") done.push_back(e);
+  ASSERT_EQ(journal->Count("http", "get"), 3u);
+  ASSERT_EQ(done.size(), 3u);
+  EXPECT_EQ(done[0]["url"], server.Url("/image.png"));
+  EXPECT_EQ(done[0]["status"], 200);
+  EXPECT_GT(done[0]["bytes"].get<size_t>(), 0u);
+  EXPECT_EQ(done[1]["status"], 304);
+  EXPECT_EQ(done[1]["bytes"], 0);
+  EXPECT_EQ(done[1]["networkError"], false);
+  EXPECT_EQ(done[2]["status"], 200);
+  EXPECT_EQ(done[2]["networkError"], true);
+}
+
+TEST_F(HttpImages, AnOfflineDeviceOrABadLinkFailsWithoutTheNetwork) {
+  ImageRequest bad = http->GetImage("file:///etc/passwd");
+  device->SetReachable(false);
+  ImageRequest offline = http->GetImage(server.Url("/image.png"));
+  EXPECT_FALSE(bad.done());
+  EXPECT_TRUE(StepUntil([&] { return bad.done() && offline.done(); }));
+  EXPECT_TRUE(bad.result().networkError);
+  EXPECT_NE(bad.result().error.find("Unsupported protocol"), std::string::npos);
+  EXPECT_NE(offline.result().error.find("the network is unreachable"), std::string::npos);
+}
+
+// ---- Routines ----------------------------------------------------------------
+
+class ImageHost : public Behaviour {
+  MORVA_COMPONENT(ImageHost, Behaviour)
+};
+MORVA_DEFINE_COMPONENT(ImageHost)
+void ImageHost::Describe(TypeBuilder<ImageHost>&) {}
+
+struct SeenImage {
+  bool resumed = false;
+  std::thread::id thread;
+  ImageResult result;
+};
+
+Routine AwaitImage(Engine* engine, std::string url, SeenImage* seen) {
+  ImageResult r = co_await engine->Service<Http>()->GetImage(std::move(url));
+  seen->resumed = true;
+  seen->thread = std::this_thread::get_id();
+  seen->result = std::move(r);
+}
+
+TEST_F(HttpImages, ARoutineAwaitingAnImageResumesOnTheMainThreadWithItDecoded) {
+  SeenImage seen;
+  ImageHost* host = engine.CreateObject("Host")->AddComponent<ImageHost>();
+  host->StartRoutine(AwaitImage(&engine, server.Url("/photo.jpg"), &seen));
+  EXPECT_FALSE(seen.resumed);
+  ASSERT_TRUE(StepUntil([&] { return seen.resumed; }));
+  EXPECT_EQ(seen.thread, std::this_thread::get_id());
+  EXPECT_EQ(seen.result.image.width, 40);
+  EXPECT_TRUE(StepUntil([&] { return engine.mainThread().jobsInFlight() == 0; }));
+}
+
+// The routines go while their transfers run, decode or wait to be handed
+// back (no frame runs meanwhile, so none can have been delivered): however
+// far each got, nothing resumes, no request is journalled as done, and every
+// job ends.
+TEST_F(HttpImages, StoppingTheAwaitingRoutinesDropsTheImagesAndEveryJobEnds) {
+  SeenImage seen;
+  ImageHost* host = engine.CreateObject("Host")->AddComponent<ImageHost>();
+  for (int i = 0; i < 8; ++i) host->StartRoutine(AwaitImage(&engine, server.Url("/image.png"), &seen));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  host->StopAllRoutines();
+  EXPECT_EQ(http->inFlight(), 0);
+  EXPECT_TRUE(StepUntil([&] { return engine.mainThread().jobsInFlight() == 0; }));
+  StepFrames(3);
+  EXPECT_FALSE(seen.resumed);
+  EXPECT_EQ(journal->Count("http", "done"), 0u);
+}
+
+TEST_F(HttpImages, ThirtyImagesAtOnceAllArriveDecoded) {
+  std::vector<ImageRequest> requests;
+  for (int i = 0; i < 30; ++i) requests.push_back(http->GetImage(server.Url(i % 2 ? "/photo.jpg" : "/image.png")));
+  ASSERT_TRUE(StepUntil([&] {
+    for (const ImageRequest& r : requests)
+      if (!r.done()) return false;
+    return true;
+  }));
+  for (const ImageRequest& r : requests) EXPECT_FALSE(r.result().image.empty()) << r.result().error;
+}
+
+}  // namespace
+}  // namespace morva::net_test
