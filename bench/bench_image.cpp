@@ -328,5 +328,63 @@ void BM_Http30PromoImagesFetchAndDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_Http30PromoImagesFetchAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
+// The same 30 downloads by our client with no decoding (Fetch with the image
+// limit): what the transfers alone cost, beside the curl tool's figure.
+void BM_Http30PromoImagesFetchOnly(benchmark::State& state) {
+  promo::PromoNginx& nginx = promo::PromoNginx::Get();
+  if (!nginx.ok()) {
+    state.SkipWithError("nginx could not be started");
+    return;
+  }
+  for (auto _ : state) {
+    Engine engine(ManualOptions());
+    CurlHttp& http = CurlHttp::Install(engine);
+    std::vector<HttpRequest> requests;
+    for (const std::string& url : nginx.urls()) requests.push_back(http.Fetch(url, ImageLimits::kMaxInputBytes));
+    while (http.inFlight() > 0) {
+      engine.Step(kFrame);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    for (const HttpRequest& r : requests)
+      if (r.result().status != 200) state.SkipWithError(("a transfer failed: " + r.result().error).c_str());
+  }
+  state.SetItemsProcessed(state.iterations() * nginx.count());
+}
+BENCHMARK(BM_Http30PromoImagesFetchOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+// Decoding the 30 files alone, one after another on this thread.
+void BM_Decode30PromoImagesSerial(benchmark::State& state) {
+  std::vector<Bytes> files;
+  for (int i = 0; i < 30; ++i) files.push_back(promo::PromoImageFile(i));
+  for (auto _ : state)
+    for (const Bytes& f : files) {
+      DecodedImage d = DecodeImage(f);
+      benchmark::DoNotOptimize(d.image.rgba.data());
+    }
+  state.SetItemsProcessed(state.iterations() * 30);
+}
+BENCHMARK(BM_Decode30PromoImagesSerial)->Unit(benchmark::kMillisecond);
+
+// The same 30 decodings handed to the engine's background workers at once.
+void BM_Decode30PromoImagesOnWorkers(benchmark::State& state) {
+  std::vector<Bytes> files;
+  for (int i = 0; i < 30; ++i) files.push_back(promo::PromoImageFile(i));
+  Engine engine(ManualOptions());
+  BackgroundWorkers& pool = BackgroundWorkers::Of(engine);
+  for (auto _ : state) {
+    std::atomic<int> done{0};
+    for (const Bytes& f : files)
+      pool.Submit([&](bool) {
+        DecodedImage d = DecodeImage(f);
+        benchmark::DoNotOptimize(d.image.rgba.data());
+        done.fetch_add(1);
+      });
+    while (done.load() < 30) std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  state.counters["workers"] = pool.threads();
+  state.SetItemsProcessed(state.iterations() * 30);
+}
+BENCHMARK(BM_Decode30PromoImagesOnWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 }  // namespace morva::bench

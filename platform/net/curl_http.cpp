@@ -379,6 +379,7 @@ void CurlHttp::FinishImage(const std::weak_ptr<Core>& weak, MainThreadQueue& que
       DecodedImage d = DecodeImage(std::span<const uint8_t>(bytes, body.size()));
       if (d.ok()) {
         ir.image = std::move(d.image);
+        ir.encoded.assign(bytes, bytes + body.size());
       } else {
         ir.networkError = true;
         ir.error = std::move(d.error);

@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/routine.h"
 #include "platform/image/image.h"
@@ -72,6 +73,9 @@ struct ImageResult {
   RgbaImage image;
   HttpValidators validators;
   size_t bytes = 0;  // body bytes received
+  // The body as it came (PNG or JPEG), kept when it decoded: a cache may
+  // store the file as received rather than encode the image again.
+  std::vector<uint8_t> encoded;
 
   bool notModified() const { return status == 304 && !networkError && !httpError; }
   static ImageResult NoClient() {

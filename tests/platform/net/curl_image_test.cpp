@@ -50,6 +50,7 @@ TEST_P(HttpImageResults, EndAsADecodedImageNotModifiedOrAFailureWithItsText) {
   EXPECT_EQ(r.image.height, c.height);
   EXPECT_EQ(r.image.rgba.size(), size_t(c.width) * c.height * 4);
   EXPECT_EQ(r.notModified(), c.status == 304);
+  EXPECT_EQ(r.encoded.size(), c.width > 0 ? r.bytes : 0u) << "the body is kept when it decoded";
   EXPECT_EQ(http->inFlight(), 0);
   EXPECT_TRUE(StepUntil([&] { return engine.mainThread().jobsInFlight() == 0; }));
 }
