@@ -91,12 +91,7 @@ BENCHMARK(BM_PngEncode_Spng)
     ->Args({1, SPNG_FILTER_CHOICE_SUB, -1})  // what EncodePng uses
     ->Args({1, SPNG_FILTER_CHOICE_UP, -1})
     ->Args({1, SPNG_FILTER_CHOICE_PAETH, -1})
-    ->Args({2, SPNG_FILTER_CHOICE_PAETH, -1})
-    ->Args({1, SPNG_FILTER_CHOICE_PAETH, 0})  // Z_DEFAULT_STRATEGY
-    ->Args({6, SPNG_FILTER_CHOICE_PAETH, 3})  // Z_RLE
-    ->Args({1, SPNG_FILTER_CHOICE_PAETH, 3})
-    ->Args({6, SPNG_FILTER_CHOICE_UP, 3})
-    ->Args({6, SPNG_FILTER_CHOICE_ALL, 3})
+    ->Args({6, SPNG_FILTER_CHOICE_UP, 3})  // Z_RLE
     ->Unit(benchmark::kMillisecond);
 
 void BM_PngEncode_LibpngSimplified(benchmark::State& state) {
