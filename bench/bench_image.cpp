@@ -323,6 +323,53 @@ void BM_Http30PromoImagesFetchAndDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_Http30PromoImagesFetchAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
+// Two launches, each a new client fetching the 30 images: the first with no
+// validators, the second sending the ETag and Last-Modified the first got
+// (nginx answers 304). The counters give the bytes nginx sent and received
+// for each launch and the second's share of the first's.
+void BM_Http30PromoImagesSecondLaunch(benchmark::State& state) {
+  promo::PromoNginx& nginx = promo::PromoNginx::Get();
+  if (!nginx.ok()) {
+    state.SkipWithError("nginx could not be started");
+    return;
+  }
+  auto launch = [&](const std::vector<HttpValidators>& send, std::vector<HttpValidators>* got) {
+    Engine engine(ManualOptions());
+    CurlHttp& http = CurlHttp::Install(engine);
+    std::vector<ImageRequest> requests;
+    for (int i = 0; i < nginx.count(); ++i)
+      requests.push_back(http.GetImage(nginx.urls()[i], send.empty() ? HttpValidators{} : send[i]));
+    while (http.inFlight() > 0 || engine.mainThread().jobsInFlight() > 0) {
+      engine.Step(kFrame);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    engine.Step(kFrame);
+    int notModified = 0;
+    for (const ImageRequest& r : requests) {
+      if (got) got->push_back(r.result().validators);
+      notModified += r.result().notModified();
+    }
+    return notModified;
+  };
+  uint64_t first = 0, second = 0;
+  int notModified = 0;
+  for (auto _ : state) {
+    std::vector<HttpValidators> validators;
+    const auto t0 = nginx.traffic();
+    launch({}, &validators);
+    const auto t1 = nginx.traffic();
+    notModified = launch(validators, nullptr);
+    const auto t2 = nginx.traffic();
+    first = (t1.sent - t0.sent) + (t1.received - t0.received);
+    second = (t2.sent - t1.sent) + (t2.received - t1.received);
+  }
+  state.counters["first_bytes"] = double(first);
+  state.counters["second_bytes"] = double(second);
+  state.counters["second_over_first"] = first ? double(second) / double(first) : 0.0;
+  state.counters["not_modified"] = notModified;
+}
+BENCHMARK(BM_Http30PromoImagesSecondLaunch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // The same 30 downloads by our client with no decoding (Fetch with the image
 // limit): what the transfers alone cost, beside the curl tool's figure.
 void BM_Http30PromoImagesFetchOnly(benchmark::State& state) {

@@ -2,7 +2,8 @@
 // A loopback nginx serving promotion images (bench/promo_images.h) from a
 // temporary prefix, in the foreground, on a free port; stopped and its
 // folder removed when it goes. nginx gives every file an ETag and a
-// Last-Modified, so a second fetch with validators is answered 304.
+// Last-Modified, so a second fetch with validators is answered 304; its
+// access log counts the bytes every request moved (`traffic()`).
 //
 //   promo::PromoNginx& n = promo::PromoNginx::Get();   // 30 images, shared by a run
 //   for (const std::string& url : n.urls()) ...
@@ -47,7 +48,9 @@ class PromoNginx {
     std::ofstream(dir_ / "nginx.conf")
         << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
         << "pid " << d << "/nginx.pid;\nerror_log " << d << "/error.log error;\n"
-        << "events { worker_connections 1024; }\nhttp {\n  access_log off;\n"
+        << "events { worker_connections 1024; }\nhttp {\n"
+        << "  log_format sent '$bytes_sent $request_length';\n"
+        << "  access_log " << d << "/access.log sent;\n"
         << "  types { image/png png; image/jpeg jpg; }\n"
         << "  client_body_temp_path " << d << "/tmp/body;\n"
         << "  proxy_temp_path " << d << "/tmp/proxy;\n"
@@ -94,6 +97,23 @@ class PromoNginx {
   std::filesystem::path htmlDir() const { return dir_ / "html"; }
   std::filesystem::path curlList() const { return dir_ / "curl-list.txt"; }
   size_t totalBytes() const { return totalBytes_; }
+  // Bytes nginx has sent (status lines, headers and bodies) and received
+  // (requests) so far, from its access log, which it writes per request.
+  struct Traffic {
+    uint64_t sent = 0, received = 0;
+    uint64_t requests = 0;
+  };
+  Traffic traffic() const {
+    Traffic t;
+    std::ifstream log(dir_ / "access.log");
+    uint64_t sent = 0, received = 0;
+    while (log >> sent >> received) {
+      t.sent += sent;
+      t.received += received;
+      ++t.requests;
+    }
+    return t;
+  }
 
  private:
   static int FreePort() {

@@ -353,7 +353,7 @@ ImageRequest CurlHttp::GetImage(std::string url, HttpValidators send) {
 }
 
 // On the network thread, when an image transfer has ended: a body that came
-// with a success status is decoded on the engine's background workers (the
+// with a status below 400 (304 aside) is decoded on the engine's background workers (the
 // network thread goes on with the other transfers), which post the decoded
 // result; everything else (a failure, an HTTP error, 304 Not Modified) is
 // posted as it is, with no decoding. The decoding counts as a job of its own,
@@ -367,7 +367,9 @@ void CurlHttp::FinishImage(const std::weak_ptr<Core>& weak, MainThreadQueue& que
   ir.error = std::move(r.error);
   ir.bytes = r.body.size();
   ir.validators = std::move(validators);
-  const bool decode = !ir.networkError && !ir.httpError && ir.status >= 200 && ir.status < 300;
+  // Any other final answer (204, a 300 with no redirect) is decoded too, and
+  // so fails as bytes that are no image rather than passing as a success.
+  const bool decode = !ir.networkError && !ir.httpError && ir.status != 304;
   if (!decode) {
     Core::PostResult(weak, queue, id, std::move(ir));
     return;

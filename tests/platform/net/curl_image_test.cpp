@@ -76,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         ImageCase{"HtmlPageWithStatus200", "/error-page.png", {}, 200, true, false,
                   "not a PNG or JPEG image: it starts \"<!DOCTYPE html><\""},
         ImageCase{"Truncated", "/truncated.png", {}, 200, true, false, "PNG: "},
+        ImageCase{"NoContent", "/no-content.png", {}, 204, true, false, "not a PNG or JPEG image: no bytes"},
         ImageCase{"MillionByMillionHeader", "/huge-header.png", {}, 200, true, false,
                   "1000000x1000000 is over the limit of 16777216 pixels"},
         ImageCase{"OverTheInputLimit", "/over-limit.png", {}, 0, true, false,

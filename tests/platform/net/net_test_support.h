@@ -168,6 +168,7 @@ class LoopbackServer {
     server_.Get("/huge-header.png", bytes(AsText(HandMadePng(1000000, 1000000, 16)), "image/png"));
     server_.Get("/no-validators.png", bytes(png, "image/png"));
     server_.Get("/over-limit.png", bytes(std::string(ImageLimits::kMaxInputBytes + 1, 'x'), "image/png"));
+    server_.Get("/no-content.png", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     server_.Get("/to-image",
                 [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/image.png"); });
   }
