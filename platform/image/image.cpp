@@ -42,7 +42,10 @@ struct ImageSpngFree {
 using ImageSpngPtr = std::unique_ptr<spng_ctx, ImageSpngFree>;
 
 DecodedImage ImageDecodePng(std::span<const uint8_t> bytes) {
-  ImageSpngPtr ctx(spng_ctx_new(0));
+  // The zlib stream's Adler-32 is not checked: every chunk's CRC (image data
+  // included) still is, which catches the same damage, and skipping it makes
+  // decoding about a tenth faster (BM_PngDecode_Spng in bench/bench_image.cpp).
+  ImageSpngPtr ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
   if (!ctx) return ImageFailure("PNG: out of memory");
   // Ancillary chunks (text, ICC profiles) are bounded too: a file may not
   // make the decoder hold more than its own size in metadata.

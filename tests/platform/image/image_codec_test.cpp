@@ -74,6 +74,14 @@ INSTANTIATE_TEST_SUITE_P(
                        b.resize(20);
                        return b;
                      }, "PNG: "},
+        // One byte of the image data changed: the chunk's CRC no longer holds.
+        BadImageCase{"PngWithADamagedImageByte",
+                     [] {
+                       Bytes b = PngOf(Pattern(64, 64));
+                       b[b.size() / 2] ^= 0x01;
+                       return b;
+                     },
+                     "PNG: "},
         BadImageCase{"TruncatedJpeg", [] { return Cut(JpegOf(Pattern(64, 64)), 0.5); }, "JPEG: "},
         BadImageCase{"Gif", [] { return Text("GIF89a\x01\x00\x01\x00"); }, "not a PNG or JPEG image"},
         BadImageCase{"NoBytes", [] { return Bytes{}; }, "not a PNG or JPEG image: no bytes"},
