@@ -154,6 +154,24 @@ Routine AwaitImage(Engine* engine, std::string url, SeenImage* seen) {
   seen->result = std::move(r);
 }
 
+// Awaiting a request the routine holds copies the result; the request keeps it.
+Routine AwaitHeldImage(Engine* engine, std::string url, SeenImage* seen, int* keptWidth) {
+  ImageRequest request = engine->Service<Http>()->GetImage(std::move(url));
+  seen->result = co_await request;
+  seen->resumed = true;
+  *keptWidth = request.result().image.width;
+}
+
+TEST_F(HttpImages, AHeldRequestKeepsItsResultAfterItIsAwaited) {
+  SeenImage seen;
+  int kept = 0;
+  ImageHost* host = engine.CreateObject("Host")->AddComponent<ImageHost>();
+  host->StartRoutine(AwaitHeldImage(&engine, server.Url("/image.png"), &seen, &kept));
+  ASSERT_TRUE(StepUntil([&] { return seen.resumed; }));
+  EXPECT_EQ(seen.result.image.width, kW);
+  EXPECT_EQ(kept, kW);
+}
+
 TEST_F(HttpImages, ARoutineAwaitingAnImageResumesOnTheMainThreadWithItDecoded) {
   SeenImage seen;
   ImageHost* host = engine.CreateObject("Host")->AddComponent<ImageHost>();
