@@ -3,6 +3,8 @@
 // pixel memory is taken).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "tests/platform/image/image_fixtures.h"
