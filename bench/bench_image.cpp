@@ -161,7 +161,8 @@ void BM_PngEncode_Stb(benchmark::State& state) {
   Bytes out;
   for (auto _ : state) {
     out.clear();
-    stbi_write_png_to_func(ImageBenchStbWrite, &out, img.width, img.height, 4, img.rgba.data(), img.width * 4);
+    stbi_write_png_to_func(ImageBenchStbWrite, &out, img.width, img.height, 4, img.rgba.data(),
+                           img.width * 4);
   }
   state.counters["png_bytes"] = double(out.size());
 }
@@ -196,7 +197,13 @@ void BM_PngDecode_Spng(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
 }
-BENCHMARK(BM_PngDecode_Spng)->ArgNames({"native", "noAdler"})->Args({0, 0})->Args({1, 0})->Args({1, 1})->Args({0, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngDecode_Spng)
+    ->ArgNames({"native", "noAdler"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PngDecode_LibpngSimplified(benchmark::State& state) {
   const Bytes& png = ImageBenchPng();
@@ -317,7 +324,8 @@ void BM_Http30PromoImagesFetchAndDecode(benchmark::State& state) {
     engine.Step(kFrame);
     for (const ImageRequest& r : requests)
       if (!r.done() || r.result().status != 200 || r.result().image.empty())
-        state.SkipWithError(("an image failed: " + (r.done() ? r.result().error : std::string("open"))).c_str());
+        state.SkipWithError(
+            ("an image failed: " + (r.done() ? r.result().error : std::string("open"))).c_str());
   }
   state.SetItemsProcessed(state.iterations() * nginx.count());
 }
@@ -382,7 +390,8 @@ void BM_Http30PromoImagesFetchOnly(benchmark::State& state) {
     Engine engine(ManualOptions());
     CurlHttp& http = CurlHttp::Install(engine);
     std::vector<HttpRequest> requests;
-    for (const std::string& url : nginx.urls()) requests.push_back(http.Fetch(url, ImageLimits::kMaxInputBytes));
+    for (const std::string& url : nginx.urls())
+      requests.push_back(http.Fetch(url, ImageLimits::kMaxInputBytes));
     while (http.inFlight() > 0) {
       engine.Step(kFrame);
       std::this_thread::sleep_for(std::chrono::microseconds(100));

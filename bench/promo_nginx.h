@@ -60,11 +60,13 @@ class PromoNginx {
         << "  keepalive_requests 100000;\n"
         << "  server { listen 127.0.0.1:" << port << " backlog=512; root " << d << "/html; }\n}\n";
     const std::string conf = d + "/nginx.conf", log = d + "/error.log";
-    std::vector<const char*> argv = {"nginx", "-p", d.c_str(), "-c", conf.c_str(), "-e", log.c_str(), nullptr};
+    std::vector<const char*> argv = {"nginx",      "-p", d.c_str(),   "-c",
+                                     conf.c_str(), "-e", log.c_str(), nullptr};
     pid_t pid = 0;
     if (::posix_spawnp(&pid, "nginx", nullptr, nullptr, const_cast<char* const*>(argv.data()), environ) != 0)
       return;
-    for (int i = 0; i < 500 && !Accepts(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !Accepts(port); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!Accepts(port)) {
       ::kill(pid, SIGTERM);
       ::waitpid(pid, nullptr, 0);

@@ -149,7 +149,8 @@ class LoopbackServer {
       res.set_header("ETag", kImageEtag);
       res.set_header("Last-Modified", kImageLastModified);
       if (req.get_header_value("If-None-Match") == kImageEtag ||
-          (!req.has_header("If-None-Match") && req.get_header_value("If-Modified-Since") == kImageLastModified)) {
+          (!req.has_header("If-None-Match") &&
+           req.get_header_value("If-Modified-Since") == kImageLastModified)) {
         res.status = 304;
         return;
       }
