@@ -91,12 +91,9 @@ BENCHMARK(BM_PngEncode_Spng)
     ->Args({1, SPNG_FILTER_CHOICE_SUB, -1})  // what EncodePng uses
     ->Args({1, SPNG_FILTER_CHOICE_UP, -1})
     ->Args({1, SPNG_FILTER_CHOICE_PAETH, -1})
-    ->Args({2, SPNG_FILTER_CHOICE_PAETH, -1})
-    ->Args({1, SPNG_FILTER_CHOICE_PAETH, 0})  // Z_DEFAULT_STRATEGY
-    ->Args({6, SPNG_FILTER_CHOICE_PAETH, 3})  // Z_RLE
-    ->Args({1, SPNG_FILTER_CHOICE_PAETH, 3})
-    ->Args({6, SPNG_FILTER_CHOICE_UP, 3})
-    ->Args({6, SPNG_FILTER_CHOICE_ALL, 3})
+    ->Args({6, SPNG_FILTER_CHOICE_UP, 3})  // Z_RLE
+    ->Args({1, SPNG_FILTER_CHOICE_SUB, 2})  // Z_HUFFMAN_ONLY
+    ->Args({0, SPNG_FILTER_CHOICE_NONE, -1})  // stored, unfiltered: the floor
     ->Unit(benchmark::kMillisecond);
 
 void BM_PngEncode_LibpngSimplified(benchmark::State& state) {
@@ -166,7 +163,8 @@ void BM_PngEncode_Stb(benchmark::State& state) {
   Bytes out;
   for (auto _ : state) {
     out.clear();
-    stbi_write_png_to_func(ImageBenchStbWrite, &out, img.width, img.height, 4, img.rgba.data(), img.width * 4);
+    stbi_write_png_to_func(ImageBenchStbWrite, &out, img.width, img.height, 4, img.rgba.data(),
+                           img.width * 4);
   }
   state.counters["png_bytes"] = double(out.size());
 }
@@ -201,7 +199,13 @@ void BM_PngDecode_Spng(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
   }
 }
-BENCHMARK(BM_PngDecode_Spng)->ArgNames({"native", "noAdler"})->Args({0, 0})->Args({1, 0})->Args({1, 1})->Args({0, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngDecode_Spng)
+    ->ArgNames({"native", "noAdler"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond);
 
 void BM_PngDecode_LibpngSimplified(benchmark::State& state) {
   const Bytes& png = ImageBenchPng();
@@ -322,11 +326,118 @@ void BM_Http30PromoImagesFetchAndDecode(benchmark::State& state) {
     engine.Step(kFrame);
     for (const ImageRequest& r : requests)
       if (!r.done() || r.result().status != 200 || r.result().image.empty())
-        state.SkipWithError(("an image failed: " + (r.done() ? r.result().error : std::string("open"))).c_str());
+        state.SkipWithError(
+            ("an image failed: " + (r.done() ? r.result().error : std::string("open"))).c_str());
   }
   state.SetItemsProcessed(state.iterations() * nginx.count());
 }
 BENCHMARK(BM_Http30PromoImagesFetchAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+// Two launches, each a new client fetching the 30 images: the first with no
+// validators, the second sending the ETag and Last-Modified the first got
+// (nginx answers 304). The counters give the bytes nginx sent and received
+// for each launch and the second's share of the first's.
+void BM_Http30PromoImagesSecondLaunch(benchmark::State& state) {
+  promo::PromoNginx& nginx = promo::PromoNginx::Get();
+  if (!nginx.ok()) {
+    state.SkipWithError("nginx could not be started");
+    return;
+  }
+  auto launch = [&](const std::vector<HttpValidators>& send, std::vector<HttpValidators>* got) {
+    Engine engine(ManualOptions());
+    CurlHttp& http = CurlHttp::Install(engine);
+    std::vector<ImageRequest> requests;
+    for (int i = 0; i < nginx.count(); ++i)
+      requests.push_back(http.GetImage(nginx.urls()[i], send.empty() ? HttpValidators{} : send[i]));
+    while (http.inFlight() > 0 || engine.mainThread().jobsInFlight() > 0) {
+      engine.Step(kFrame);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    engine.Step(kFrame);
+    int notModified = 0;
+    for (const ImageRequest& r : requests) {
+      if (got) got->push_back(r.result().validators);
+      notModified += r.result().notModified();
+    }
+    return notModified;
+  };
+  uint64_t first = 0, second = 0;
+  int notModified = 0;
+  for (auto _ : state) {
+    std::vector<HttpValidators> validators;
+    const auto t0 = nginx.traffic();
+    launch({}, &validators);
+    const auto t1 = nginx.traffic();
+    notModified = launch(validators, nullptr);
+    const auto t2 = nginx.traffic();
+    first = (t1.sent - t0.sent) + (t1.received - t0.received);
+    second = (t2.sent - t1.sent) + (t2.received - t1.received);
+  }
+  state.counters["first_bytes"] = double(first);
+  state.counters["second_bytes"] = double(second);
+  state.counters["second_over_first"] = first ? double(second) / double(first) : 0.0;
+  state.counters["not_modified"] = notModified;
+}
+BENCHMARK(BM_Http30PromoImagesSecondLaunch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same 30 downloads by our client with no decoding (Fetch with the image
+// limit): what the transfers alone cost, beside the curl tool's figure.
+void BM_Http30PromoImagesFetchOnly(benchmark::State& state) {
+  promo::PromoNginx& nginx = promo::PromoNginx::Get();
+  if (!nginx.ok()) {
+    state.SkipWithError("nginx could not be started");
+    return;
+  }
+  for (auto _ : state) {
+    Engine engine(ManualOptions());
+    CurlHttp& http = CurlHttp::Install(engine);
+    std::vector<HttpRequest> requests;
+    for (const std::string& url : nginx.urls())
+      requests.push_back(http.Fetch(url, ImageLimits::kMaxInputBytes));
+    while (http.inFlight() > 0) {
+      engine.Step(kFrame);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    for (const HttpRequest& r : requests)
+      if (r.result().status != 200) state.SkipWithError(("a transfer failed: " + r.result().error).c_str());
+  }
+  state.SetItemsProcessed(state.iterations() * nginx.count());
+}
+BENCHMARK(BM_Http30PromoImagesFetchOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
+// Decoding the 30 files alone, one after another on this thread.
+void BM_Decode30PromoImagesSerial(benchmark::State& state) {
+  std::vector<Bytes> files;
+  for (int i = 0; i < 30; ++i) files.push_back(promo::PromoImageFile(i));
+  for (auto _ : state)
+    for (const Bytes& f : files) {
+      DecodedImage d = DecodeImage(f);
+      benchmark::DoNotOptimize(d.image.rgba.data());
+    }
+  state.SetItemsProcessed(state.iterations() * 30);
+}
+BENCHMARK(BM_Decode30PromoImagesSerial)->Unit(benchmark::kMillisecond);
+
+// The same 30 decodings handed to the engine's background workers at once.
+void BM_Decode30PromoImagesOnWorkers(benchmark::State& state) {
+  std::vector<Bytes> files;
+  for (int i = 0; i < 30; ++i) files.push_back(promo::PromoImageFile(i));
+  Engine engine(ManualOptions());
+  BackgroundWorkers& pool = BackgroundWorkers::Of(engine);
+  for (auto _ : state) {
+    std::atomic<int> done{0};
+    for (const Bytes& f : files)
+      pool.Submit([&](bool) {
+        DecodedImage d = DecodeImage(f);
+        benchmark::DoNotOptimize(d.image.rgba.data());
+        done.fetch_add(1);
+      });
+    while (done.load() < 30) std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+  state.counters["workers"] = pool.threads();
+  state.SetItemsProcessed(state.iterations() * 30);
+}
+BENCHMARK(BM_Decode30PromoImagesOnWorkers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace morva::bench

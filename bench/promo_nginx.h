@@ -2,7 +2,8 @@
 // A loopback nginx serving promotion images (bench/promo_images.h) from a
 // temporary prefix, in the foreground, on a free port; stopped and its
 // folder removed when it goes. nginx gives every file an ETag and a
-// Last-Modified, so a second fetch with validators is answered 304.
+// Last-Modified, so a second fetch with validators is answered 304; its
+// access log counts the bytes every request moved (`traffic()`).
 //
 //   promo::PromoNginx& n = promo::PromoNginx::Get();   // 30 images, shared by a run
 //   for (const std::string& url : n.urls()) ...
@@ -47,7 +48,9 @@ class PromoNginx {
     std::ofstream(dir_ / "nginx.conf")
         << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
         << "pid " << d << "/nginx.pid;\nerror_log " << d << "/error.log error;\n"
-        << "events { worker_connections 1024; }\nhttp {\n  access_log off;\n"
+        << "events { worker_connections 1024; }\nhttp {\n"
+        << "  log_format sent '$bytes_sent $request_length';\n"
+        << "  access_log " << d << "/access.log sent;\n"
         << "  types { image/png png; image/jpeg jpg; }\n"
         << "  client_body_temp_path " << d << "/tmp/body;\n"
         << "  proxy_temp_path " << d << "/tmp/proxy;\n"
@@ -57,11 +60,13 @@ class PromoNginx {
         << "  keepalive_requests 100000;\n"
         << "  server { listen 127.0.0.1:" << port << " backlog=512; root " << d << "/html; }\n}\n";
     const std::string conf = d + "/nginx.conf", log = d + "/error.log";
-    std::vector<const char*> argv = {"nginx", "-p", d.c_str(), "-c", conf.c_str(), "-e", log.c_str(), nullptr};
+    std::vector<const char*> argv = {"nginx",      "-p", d.c_str(),   "-c",
+                                     conf.c_str(), "-e", log.c_str(), nullptr};
     pid_t pid = 0;
     if (::posix_spawnp(&pid, "nginx", nullptr, nullptr, const_cast<char* const*>(argv.data()), environ) != 0)
       return;
-    for (int i = 0; i < 500 && !Accepts(port); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 500 && !Accepts(port); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!Accepts(port)) {
       ::kill(pid, SIGTERM);
       ::waitpid(pid, nullptr, 0);
@@ -94,6 +99,23 @@ class PromoNginx {
   std::filesystem::path htmlDir() const { return dir_ / "html"; }
   std::filesystem::path curlList() const { return dir_ / "curl-list.txt"; }
   size_t totalBytes() const { return totalBytes_; }
+  // Bytes nginx has sent (status lines, headers and bodies) and received
+  // (requests) so far, from its access log, which it writes per request.
+  struct Traffic {
+    uint64_t sent = 0, received = 0;
+    uint64_t requests = 0;
+  };
+  Traffic traffic() const {
+    Traffic t;
+    std::ifstream log(dir_ / "access.log");
+    uint64_t sent = 0, received = 0;
+    while (log >> sent >> received) {
+      t.sent += sent;
+      t.received += received;
+      ++t.requests;
+    }
+    return t;
+  }
 
  private:
   static int FreePort() {

@@ -24,7 +24,7 @@ BackgroundWorkers::~BackgroundWorkers() {
 
 int BackgroundWorkers::DefaultThreads() {
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(cores - 1, 2, 4);
+  return std::clamp(cores - 1, 2, 8);
 }
 
 namespace {

@@ -15,7 +15,7 @@
 // compiler fault; plain values and capture-less lambdas are not affected).
 //
 // The function runs on one of the engine's background workers (a small pool,
-// made on first use, 2 to 4 threads); its result is handed back through the
+// made on first use, 2 to 8 threads); its result is handed back through the
 // engine's main-thread queue, and the routine resumes on the main thread in
 // the routine phase of a later frame. The job counts in the queue's jobs in
 // flight until its result has been posted, so the driver's `settle` waits
@@ -64,7 +64,7 @@ class BackgroundWorkers {
   void Submit(Job job);
   int threads() const { return static_cast<int>(threads_.size()); }
 
-  // One fewer than the machine's cores, at least 2 and at most 4.
+  // One fewer than the machine's cores, at least 2 and at most 8.
   static int DefaultThreads();
   // The engine's pool, made on first use (on the main thread). `Shared` also
   // lets a service that submits from its own thread keep the pool alive for

@@ -42,7 +42,10 @@ struct ImageSpngFree {
 using ImageSpngPtr = std::unique_ptr<spng_ctx, ImageSpngFree>;
 
 DecodedImage ImageDecodePng(std::span<const uint8_t> bytes) {
-  ImageSpngPtr ctx(spng_ctx_new(0));
+  // The zlib stream's Adler-32 is not checked: every chunk's CRC (image data
+  // included) still is, which catches the same damage, and skipping it makes
+  // decoding about a tenth faster (BM_PngDecode_Spng in bench/bench_image.cpp).
+  ImageSpngPtr ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
   if (!ctx) return ImageFailure("PNG: out of memory");
   // Ancillary chunks (text, ICC profiles) are bounded too: a file may not
   // make the decoder hold more than its own size in metadata.
@@ -139,8 +142,8 @@ EncodedPng EncodePng(const RgbaImage& image) {
   ihdr.bit_depth = 8;
   ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
   spng_set_ihdr(ctx.get(), &ihdr);
-  int rc = spng_encode_image(ctx.get(), image.rgba.data(), image.rgba.size(), SPNG_FMT_PNG,
-                             SPNG_ENCODE_FINALIZE);
+  int rc =
+      spng_encode_image(ctx.get(), image.rgba.data(), image.rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
   if (rc) {
     out.error = std::string("PNG: ") + spng_strerror(rc);
     return out;

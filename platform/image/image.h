@@ -5,7 +5,8 @@
 //   if (!d.ok()) { Log(d.error); return; }
 //   EncodedPng png = EncodePng(d.image);          // always PNG, whatever came in
 //
-// Both are pure functions, safe on any thread; game code runs them off the
+// PNG is read and written by libspng, JPEG read by libjpeg-turbo (chosen by
+// bench/bench_image.cpp). Both are pure functions, safe on any thread; game code runs them off the
 // main thread (platform/core/background.h) and awaits the result. A header
 // is checked against the limits before any pixel memory is allocated, so a
 // small file that claims a huge image costs nothing.

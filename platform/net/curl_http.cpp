@@ -4,10 +4,10 @@
 
 #include <cctype>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <type_traits>
-#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -133,7 +133,7 @@ struct NetTransfer {
   bool overLimit = false;
   bool image = false;
   std::string body;
-  std::string reason;  // of the last status line
+  std::string reason;         // of the last status line
   HttpValidators validators;  // of the last response
   curl_slist* headers = nullptr;
   char errors[CURL_ERROR_SIZE] = {};
@@ -149,7 +149,8 @@ bool HttpHeaderSafe(const std::string& v) {
 std::optional<std::string> HttpHeaderValue(std::string_view line, std::string_view name) {
   if (line.size() <= name.size() || line[name.size()] != ':') return std::nullopt;
   for (size_t i = 0; i < name.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(line[i])) != std::tolower(static_cast<unsigned char>(name[i])))
+    if (std::tolower(static_cast<unsigned char>(line[i])) !=
+        std::tolower(static_cast<unsigned char>(name[i])))
       return std::nullopt;
   std::string_view v = line.substr(name.size() + 1);
   while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
@@ -176,7 +177,8 @@ size_t HttpReadHeader(char* data, size_t size, size_t count, void* user) {
   const size_t n = size * count;
   std::string_view line(data, n);
   if (auto etag = HttpHeaderValue(line, "ETag")) t.validators.etag = std::move(*etag);
-  if (auto modified = HttpHeaderValue(line, "Last-Modified")) t.validators.lastModified = std::move(*modified);
+  if (auto modified = HttpHeaderValue(line, "Last-Modified"))
+    t.validators.lastModified = std::move(*modified);
   if (line.starts_with("HTTP/")) {
     t.reason.clear();
     t.validators = {};
@@ -198,7 +200,7 @@ size_t HttpReadHeader(char* data, size_t size, size_t count, void* user) {
 // mutex are the main thread's own; those below it are handed over under it.
 struct CurlHttp::Core {
   struct Live {
-    std::shared_ptr<HttpTransfer> text;    // one of the two
+    std::shared_ptr<HttpTransfer> text;  // one of the two
     std::shared_ptr<ImageTransfer> image;
     uint64_t frame;  // the frame the request was made in
   };
@@ -353,7 +355,7 @@ ImageRequest CurlHttp::GetImage(std::string url, HttpValidators send) {
 }
 
 // On the network thread, when an image transfer has ended: a body that came
-// with a success status is decoded on the engine's background workers (the
+// with a status below 400 (304 aside) is decoded on the engine's background workers (the
 // network thread goes on with the other transfers), which post the decoded
 // result; everything else (a failure, an HTTP error, 304 Not Modified) is
 // posted as it is, with no decoding. The decoding counts as a job of its own,
@@ -367,7 +369,9 @@ void CurlHttp::FinishImage(const std::weak_ptr<Core>& weak, MainThreadQueue& que
   ir.error = std::move(r.error);
   ir.bytes = r.body.size();
   ir.validators = std::move(validators);
-  const bool decode = !ir.networkError && !ir.httpError && ir.status >= 200 && ir.status < 300;
+  // Any other final answer (204, a 300 with no redirect) is decoded too, and
+  // so fails as bytes that are no image rather than passing as a success.
+  const bool decode = !ir.networkError && !ir.httpError && ir.status != 304;
   if (!decode) {
     Core::PostResult(weak, queue, id, std::move(ir));
     return;
@@ -379,6 +383,7 @@ void CurlHttp::FinishImage(const std::weak_ptr<Core>& weak, MainThreadQueue& que
       DecodedImage d = DecodeImage(std::span<const uint8_t>(bytes, body.size()));
       if (d.ok()) {
         ir.image = std::move(d.image);
+        ir.encoded.assign(bytes, bytes + body.size());
       } else {
         ir.networkError = true;
         ir.error = std::move(d.error);

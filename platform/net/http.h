@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/routine.h"
 #include "platform/image/image.h"
@@ -72,6 +73,9 @@ struct ImageResult {
   RgbaImage image;
   HttpValidators validators;
   size_t bytes = 0;  // body bytes received
+  // The body as it came (PNG or JPEG), kept when it decoded: a cache may
+  // store the file as received rather than encode the image again.
+  std::vector<uint8_t> encoded;
 
   bool notModified() const { return status == 304 && !networkError && !httpError; }
   static ImageResult NoClient() {
@@ -116,9 +120,22 @@ class BasicRequest {
   bool done() const { return transfer_ && transfer_->completion.done(); }
   const Result& result() const { return transfer_->result; }
 
-  bool await_ready() const noexcept { return !transfer_ || transfer_->completion.done(); }
-  void await_suspend(Routine::Handle h) { Completion::Awaiter{&transfer_->completion}.await_suspend(h); }
-  Result await_resume() const { return transfer_ ? transfer_->result : Result{}; }
+  // `co_await request` copies the result out and leaves it in `result()`;
+  // `co_await client.Get(url)` (a request nobody can read again) moves it
+  // out, so a decoded image is never copied on the main thread.
+  struct Awaiter {
+    std::shared_ptr<Transfer> transfer;
+    bool take = false;
+    bool await_ready() const noexcept { return !transfer || transfer->completion.done(); }
+    void await_suspend(Routine::Handle h) { Completion::Awaiter{&transfer->completion}.await_suspend(h); }
+    Result await_resume() {
+      if (!transfer) return Result{};
+      if (take) return std::move(transfer->result);
+      return transfer->result;
+    }
+  };
+  Awaiter operator co_await() & { return Awaiter{transfer_, false}; }
+  Awaiter operator co_await() && { return Awaiter{transfer_, true}; }
 
  private:
   void Cancel() {

@@ -101,9 +101,10 @@ class CoreBackground : public CoreTest {
   std::shared_ptr<Gate> OccupyAllWorkers() {
     auto busy = std::make_shared<Gate>();
     const int n = BackgroundWorkers::Of(engine).threads();
-    for (int i = 0; i < n; ++i) BackgroundWorkers::Of(engine).Submit([busy](bool run) {
-      if (run) busy->Pass();
-    });
+    for (int i = 0; i < n; ++i)
+      BackgroundWorkers::Of(engine).Submit([busy](bool run) {
+        if (run) busy->Pass();
+      });
     EXPECT_TRUE(busy->AwaitWaiting(n));
     return busy;
   }

@@ -3,6 +3,8 @@
 // pixel memory is taken).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include "tests/platform/image/image_fixtures.h"
@@ -69,11 +71,21 @@ INSTANTIATE_TEST_SUITE_P(
     Image, ImageBadInput,
     ::testing::Values(
         BadImageCase{"TruncatedPng", [] { return Cut(PngOf(Pattern(64, 64)), 0.5); }, "PNG: "},
-        BadImageCase{"PngCutInsideItsHeader", [] {
+        BadImageCase{"PngCutInsideItsHeader",
+                     [] {
                        Bytes b = PngOf(Pattern(64, 64));
                        b.resize(20);
                        return b;
-                     }, "PNG: "},
+                     },
+                     "PNG: "},
+        // One byte of the image data changed: the chunk's CRC no longer holds.
+        BadImageCase{"PngWithADamagedImageByte",
+                     [] {
+                       Bytes b = PngOf(Pattern(64, 64));
+                       b[b.size() / 2] ^= 0x01;
+                       return b;
+                     },
+                     "PNG: "},
         BadImageCase{"TruncatedJpeg", [] { return Cut(JpegOf(Pattern(64, 64)), 0.5); }, "JPEG: "},
         BadImageCase{"Gif", [] { return Text("GIF89a\x01\x00\x01\x00"); }, "not a PNG or JPEG image"},
         BadImageCase{"NoBytes", [] { return Bytes{}; }, "not a PNG or JPEG image: no bytes"},
@@ -84,10 +96,11 @@ INSTANTIATE_TEST_SUITE_P(
                      "1000000x1000000 is over the limit of 16777216 pixels"},
         BadImageCase{"PngOneRowTooLong", [] { return HandMadePng(16777217, 1, 16); }, "over the limit"},
         BadImageCase{"PngClaimingZeroWidth", [] { return HandMadePng(0, 16, 16); }, "PNG: "},
-        BadImageCase{"JpegClaiming65535Square", [] { return JpegClaiming(JpegOf(Pattern(16, 16)), 60000, 60000); },
+        BadImageCase{"JpegClaiming65535Square",
+                     [] { return JpegClaiming(JpegOf(Pattern(16, 16)), 60000, 60000); },
                      "60000x60000 is over the limit"},
-        BadImageCase{"JpegOverItsFormatsOwnLimit", [] { return JpegClaiming(JpegOf(Pattern(16, 16)), 65535, 65535); },
-                     "JPEG: "},
+        BadImageCase{"JpegOverItsFormatsOwnLimit",
+                     [] { return JpegClaiming(JpegOf(Pattern(16, 16)), 65535, 65535); }, "JPEG: "},
         // A few hundred bytes claiming just over 16 M pixels: refused on the header.
         BadImageCase{"PngOnePixelRowOverTheLimit", [] { return HandMadePng(4097, 4096, 16); },
                      "4097x4096 is over the limit"},

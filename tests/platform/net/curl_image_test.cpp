@@ -50,6 +50,7 @@ TEST_P(HttpImageResults, EndAsADecodedImageNotModifiedOrAFailureWithItsText) {
   EXPECT_EQ(r.image.height, c.height);
   EXPECT_EQ(r.image.rgba.size(), size_t(c.width) * c.height * 4);
   EXPECT_EQ(r.notModified(), c.status == 304);
+  EXPECT_EQ(r.encoded.size(), c.width > 0 ? r.bytes : 0u) << "the body is kept when it decoded";
   EXPECT_EQ(http->inFlight(), 0);
   EXPECT_TRUE(StepUntil([&] { return engine.mainThread().jobsInFlight() == 0; }));
 }
@@ -69,15 +70,38 @@ INSTANTIATE_TEST_SUITE_P(
         ImageCase{"MatchingLastModified", "/image.png", {"", kModified}, 304, false, false, ""},
         ImageCase{"StaleEtag", "/image.png", {"\"morva-v0\"", kModified}, 200, false, false, "", kW, kH},
         // A validator that would end the header line is not sent at all.
-        ImageCase{"EtagWithALineBreak", "/image.png", {std::string(kEtag) + "\r\nX-Extra: 1", ""}, 200, false,
-                  false, "", kW, kH},
+        ImageCase{"EtagWithALineBreak",
+                  "/image.png",
+                  {std::string(kEtag) + "\r\nX-Extra: 1", ""},
+                  200,
+                  false,
+                  false,
+                  "",
+                  kW,
+                  kH},
         // An error page with status 200: a network error with the decoder's text.
-        ImageCase{"HtmlPageWithStatus200", "/error-page.png", {}, 200, true, false,
+        ImageCase{"HtmlPageWithStatus200",
+                  "/error-page.png",
+                  {},
+                  200,
+                  true,
+                  false,
                   "not a PNG or JPEG image: it starts \"<!DOCTYPE html><\""},
         ImageCase{"Truncated", "/truncated.png", {}, 200, true, false, "PNG: "},
-        ImageCase{"MillionByMillionHeader", "/huge-header.png", {}, 200, true, false,
+        ImageCase{"NoContent", "/no-content.png", {}, 204, true, false, "not a PNG or JPEG image: no bytes"},
+        ImageCase{"MillionByMillionHeader",
+                  "/huge-header.png",
+                  {},
+                  200,
+                  true,
+                  false,
                   "1000000x1000000 is over the limit of 16777216 pixels"},
-        ImageCase{"OverTheInputLimit", "/over-limit.png", {}, 0, true, false,
+        ImageCase{"OverTheInputLimit",
+                  "/over-limit.png",
+                  {},
+                  0,
+                  true,
+                  false,
                   "the body is over its limit of 16777216 bytes"},
         ImageCase{"Missing", "/missing", {}, 404, false, true, "HTTP 404 Not Found"},
         ImageCase{"ServerError", "/broken", {}, 500, false, true, "HTTP 500 Internal Server Error"}),
@@ -152,6 +176,24 @@ Routine AwaitImage(Engine* engine, std::string url, SeenImage* seen) {
   seen->result = std::move(r);
 }
 
+// Awaiting a request the routine holds copies the result; the request keeps it.
+Routine AwaitHeldImage(Engine* engine, std::string url, SeenImage* seen, int* keptWidth) {
+  ImageRequest request = engine->Service<Http>()->GetImage(std::move(url));
+  seen->result = co_await request;
+  seen->resumed = true;
+  *keptWidth = request.result().image.width;
+}
+
+TEST_F(HttpImages, AHeldRequestKeepsItsResultAfterItIsAwaited) {
+  SeenImage seen;
+  int kept = 0;
+  ImageHost* host = engine.CreateObject("Host")->AddComponent<ImageHost>();
+  host->StartRoutine(AwaitHeldImage(&engine, server.Url("/image.png"), &seen, &kept));
+  ASSERT_TRUE(StepUntil([&] { return seen.resumed; }));
+  EXPECT_EQ(seen.result.image.width, kW);
+  EXPECT_EQ(kept, kW);
+}
+
 TEST_F(HttpImages, ARoutineAwaitingAnImageResumesOnTheMainThreadWithItDecoded) {
   SeenImage seen;
   ImageHost* host = engine.CreateObject("Host")->AddComponent<ImageHost>();
@@ -182,7 +224,8 @@ TEST_F(HttpImages, StoppingTheAwaitingRoutinesDropsTheImagesAndEveryJobEnds) {
 
 TEST_F(HttpImages, ThirtyImagesAtOnceAllArriveDecoded) {
   std::vector<ImageRequest> requests;
-  for (int i = 0; i < 30; ++i) requests.push_back(http->GetImage(server.Url(i % 2 ? "/photo.jpg" : "/image.png")));
+  for (int i = 0; i < 30; ++i)
+    requests.push_back(http->GetImage(server.Url(i % 2 ? "/photo.jpg" : "/image.png")));
   ASSERT_TRUE(StepUntil([&] {
     for (const ImageRequest& r : requests)
       if (!r.done()) return false;

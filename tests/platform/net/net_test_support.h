@@ -149,7 +149,8 @@ class LoopbackServer {
       res.set_header("ETag", kImageEtag);
       res.set_header("Last-Modified", kImageLastModified);
       if (req.get_header_value("If-None-Match") == kImageEtag ||
-          (!req.has_header("If-None-Match") && req.get_header_value("If-Modified-Since") == kImageLastModified)) {
+          (!req.has_header("If-None-Match") &&
+           req.get_header_value("If-Modified-Since") == kImageLastModified)) {
         res.status = 304;
         return;
       }
@@ -168,6 +169,7 @@ class LoopbackServer {
     server_.Get("/huge-header.png", bytes(AsText(HandMadePng(1000000, 1000000, 16)), "image/png"));
     server_.Get("/no-validators.png", bytes(png, "image/png"));
     server_.Get("/over-limit.png", bytes(std::string(ImageLimits::kMaxInputBytes + 1, 'x'), "image/png"));
+    server_.Get("/no-content.png", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
     server_.Get("/to-image",
                 [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/image.png"); });
   }
