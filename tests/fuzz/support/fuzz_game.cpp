@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/net/http.h"
-
 namespace morva::fuzz {
 namespace {
 
@@ -36,11 +34,11 @@ std::filesystem::path MakeDataDir() {
 
 }  // namespace
 
-FuzzGame::FuzzGame(bool driver) : dataDir_(MakeDataDir()) {
+FuzzGame::FuzzGame(bool driver, std::shared_ptr<Http> http) : dataDir_(MakeDataDir()) {
   AppOptions options;
   options.headless = true;
   options.driver = driver;
-  options.offline = true;
+  options.offline = http == nullptr;
   options.dataDir = dataDir_;
   options.screenshotDir = dataDir_ / "screenshots";
   app_ = std::make_unique<GameApp>(options, /*manualClock=*/true);
@@ -49,7 +47,7 @@ FuzzGame::FuzzGame(bool driver) : dataDir_(MakeDataDir()) {
     std::fprintf(stderr, "morva fuzz: the game did not start: %s\n", error.c_str());
     std::abort();
   }
-  app_->engine().Provide<Http>(std::make_shared<OfflineHttp>());
+  app_->engine().Provide<Http>(http ? std::move(http) : std::make_shared<OfflineHttp>());
 }
 
 FuzzGame::~FuzzGame() {
