@@ -13,7 +13,7 @@
 namespace {
 
 constexpr size_t kMaxLines = 16;
-constexpr size_t kMaxBytes = 64 * 1024;
+constexpr size_t kMaxBytes = 4 * 1024 * 1024;
 
 }  // namespace
 
