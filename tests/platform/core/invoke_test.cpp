@@ -350,6 +350,22 @@ TEST_F(CoreDelayedCalls, SharedEntriesKeepOrderCancelsAndTheNextProcessing) {
   }
 }
 
+// Identical repeating calls stay one entry from period to period, and each
+// of them runs every period.
+TEST_F(CoreDelayedCalls, IdenticalRepeatingCallsStayOneEntry) {
+  for (int i = 0; i < 3; ++i) x->InvokeRepeating("A", 0.1f, 0.25f);
+  EXPECT_EQ(engine.invokes().entryCount(), 1u);
+  engine.Step(0.15);
+  engine.Step(0.25);
+  EXPECT_EQ(trace->Take(), (Lines{"X.A@1", "X.A@1", "X.A@1", "X.A@2", "X.A@2", "X.A@2"}));
+  EXPECT_EQ(engine.invokes().entryCount(), 1u);
+  EXPECT_EQ(engine.invokes().pendingCount(), 3u);
+  x->CancelInvoke("A");
+  engine.Step(0.25);
+  EXPECT_EQ(trace->Take(), Lines{});
+  EXPECT_EQ(engine.invokes().pendingCount(), 0u);
+}
+
 TEST_F(CoreDelayedCalls, UnknownOperationLogsOneLine) {
   struct Case {
     const char* name;
