@@ -1,7 +1,7 @@
 # Front door: every target installs what is missing, configures and builds
 # first, so each works on a fresh machine. Each stage says how long it took
 # (scripts/stage).
-.PHONY: all deps build build-asan run test test-release test-asan bench clean
+.PHONY: all deps build build-asan build-fuzz run test test-release test-asan bench fuzz clean
 
 JOBS ?= $(shell nproc)
 STAGE := scripts/stage
@@ -19,6 +19,11 @@ build-asan: deps
 	@cmake --preset asan >/dev/null
 	@$(STAGE) build-asan cmake --build --preset asan -j $(JOBS)
 
+# The fuzz harnesses, with clang and libFuzzer (README.md, "Fuzzing").
+build-fuzz: deps
+	@cmake --preset fuzz >/dev/null
+	@$(STAGE) build-fuzz cmake --build --preset fuzz -j $(JOBS)
+
 run: build
 	@scripts/play
 
@@ -34,5 +39,9 @@ bench: build
 	@scripts/install-deps bench
 	@scripts/bench
 
+# Each harness for FUZZ_SECONDS (default 60) seconds; scripts/fuzz has the knobs.
+fuzz: build-fuzz
+	@$(STAGE) fuzz scripts/fuzz
+
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz

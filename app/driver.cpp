@@ -241,7 +241,8 @@ Json Driver::Handle(const std::string& line, bool& quit) {
   auto command =
       std::find_if(commands.begin(), commands.end(), [&](const Command& c) { return c.name == name; });
   if (command == commands.end()) return Error("unknown command \"" + name + "\"");
-  for (const auto& [key, value] : cmd.items()) {
+  for (const auto& item : cmd.items()) {
+    const std::string& key = item.key();  // a named reference: clang 14 lambdas cannot capture a binding
     const auto& members = command->members;
     if (key != "cmd" &&
         std::none_of(members.begin(), members.end(), [&](const Member& m) { return m.name == key; }))

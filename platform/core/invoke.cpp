@@ -1,5 +1,6 @@
 #include "platform/core/invoke.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "platform/core/behaviour.h"
@@ -10,7 +11,21 @@ namespace morva {
 void InvokeQueue::Schedule(Behaviour& target, const MethodInfo& method, double due, float period) {
   auto& count = target.CountFor(&method);
   ++count.pending;
-  heap_.push(Entry{due, seq_++, Ref<Behaviour>(&target), &method, period, count.epoch});
+  ++calls_;
+  // The last entry due at the same time: if it is this very call, the new
+  // call runs right after it in either form, so it becomes one more run.
+  auto next = entries_.upper_bound(Key{due, std::numeric_limits<uint64_t>::max()});
+  if (next != entries_.begin()) {
+    auto last = std::prev(next);
+    Entry& e = last->second;
+    if (last->first.first == due && last->first.second >= mergeFloor_ && e.target.Get() == &target &&
+        e.method == &method && e.period == period && e.epoch == count.epoch) {
+      ++e.count;
+      ++seq_;
+      return;
+    }
+  }
+  entries_.emplace(Key{due, seq_++}, Entry{Ref<Behaviour>(&target), &method, period, count.epoch, 1});
 }
 
 bool InvokeQueue::IsLive(const Entry& e) const {
@@ -23,40 +38,50 @@ bool InvokeQueue::IsLive(const Entry& e) const {
 
 void InvokeQueue::MarkDead(size_t count) {
   dead_ += count;
-  if (dead_ > 4096 && dead_ * 2 > heap_.size()) Compact();
+  if (dead_ > 4096 && dead_ * 2 > calls_) Compact();
 }
 
 void InvokeQueue::Compact() {
-  std::vector<Entry> keep;
-  keep.reserve(heap_.size() - std::min(dead_, heap_.size()));
-  while (!heap_.empty()) {
-    if (IsLive(heap_.top())) keep.push_back(heap_.top());
-    heap_.pop();
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (IsLive(it->second)) {
+      ++it;
+      continue;
+    }
+    calls_ -= std::min<size_t>(calls_, it->second.count);
+    it = entries_.erase(it);
   }
-  heap_ = decltype(heap_)(std::greater<Entry>(), std::move(keep));
   dead_ = 0;
 }
 
 void InvokeQueue::RunDue(double now) {
   const uint64_t limit = seq_;
-  while (!heap_.empty()) {
-    const Entry& top = heap_.top();
-    if (top.due > now || top.seq >= limit) break;
-    Entry e = top;
-    heap_.pop();
-    if (!IsLive(e)) {
-      if (dead_ > 0) --dead_;
-      continue;
+  const uint64_t outerFloor = mergeFloor_;
+  mergeFloor_ = limit;
+  while (!entries_.empty()) {
+    auto top = entries_.begin();
+    if (top->first.first > now || top->first.second >= limit) break;
+    const double due = top->first.first;
+    Entry e = top->second;
+    entries_.erase(top);
+    // Each run checks again: an earlier run may have cancelled the rest.
+    for (uint64_t left = e.count; left > 0; --left) {
+      if (!IsLive(e)) {
+        calls_ -= std::min<size_t>(calls_, left);
+        dead_ -= std::min<size_t>(dead_, left);
+        break;
+      }
+      --calls_;
+      Behaviour* b = e.target.Get();
+      if (e.period > 0) {
+        Schedule(*b, *e.method, due + e.period, e.period);
+        --b->CountFor(e.method).pending;  // the repeat stands in for this call
+      } else {
+        --b->CountFor(e.method).pending;
+      }
+      b->engine().Guard(b, e.method->name.c_str(), [&] { e.method->call0(*b); });
     }
-    Behaviour* b = e.target.Get();
-    auto& count = b->CountFor(e.method);
-    if (e.period > 0) {
-      heap_.push(Entry{e.due + e.period, seq_++, e.target, e.method, e.period, e.epoch});
-    } else {
-      --count.pending;
-    }
-    b->engine().Guard(b, e.method->name.c_str(), [&] { e.method->call0(*b); });
   }
+  mergeFloor_ = outerFloor;
 }
 
 }  // namespace morva

@@ -9,9 +9,15 @@
 // disabled and die with their object. Cancelling by name is O(1): each
 // behaviour keeps an epoch per name, and entries of an older epoch are
 // skipped when they come due.
+//
+// A call identical to the last one scheduled for the same due time (same
+// behaviour, operation, period and epoch) is stored as one more run of that
+// entry, not as a new entry: while the game is frozen a per-frame step that
+// schedules the same calls every frame keeps the queue at a few entries,
+// and every call still runs, in scheduling order, once time moves on.
 #include <cstdint>
-#include <queue>
-#include <vector>
+#include <map>
+#include <utility>
 
 #include "platform/core/object.h"
 
@@ -29,26 +35,31 @@ class InvokeQueue {
   // Runs every call due at `now` that was scheduled before this call began.
   void RunDue(double now);
   // Live (not cancelled, owner alive) calls pending.
-  size_t pendingCount() const { return heap_.size() - dead_; }
+  size_t pendingCount() const { return calls_ - dead_; }
+  // Stored entries; a run of identical calls due together is one entry.
+  size_t entryCount() const { return entries_.size(); }
   // A behaviour's entries became dead (cancelled or destroyed).
   void MarkDead(size_t count);
 
  private:
+  // Ordered by due time, then by the scheduling order of the entry's first call.
+  using Key = std::pair<double, uint64_t>;
   struct Entry {
-    double due;
-    uint64_t seq;
     Ref<Behaviour> target;
     const MethodInfo* method;
     float period;
     uint32_t epoch;
-    bool operator>(const Entry& o) const { return due != o.due ? due > o.due : seq > o.seq; }
+    uint64_t count;  // identical calls this entry stands for, run one after another
   };
   bool IsLive(const Entry& e) const;
   void Compact();
 
   Log& log_;
-  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap_;
+  std::map<Key, Entry> entries_;
   uint64_t seq_ = 0;
+  // Entries keyed below this take no more runs: RunDue is working through them.
+  uint64_t mergeFloor_ = 0;
+  size_t calls_ = 0;  // calls stored, live or dead
   size_t dead_ = 0;
 };
 

@@ -12,8 +12,8 @@ Rules, for every source file under a folder of the table:
     the table itself cannot allow an arrow that runs up;
   * no two folders include each other, directly or through others (a loop
     between folders is an error even inside one layer).
-Tests (tests/) may include every layer but the application; tests/app and
-tests/integration may include it too. bench/ and tools/ are not checked.
+Tests (tests/) may include every layer but the application; tests/app,
+tests/integration and tests/fuzz may include it too. bench/ and tools/ are not checked.
 
 Prints one line per broken rule (FILE:LINE: what) and exits 1, else exits 0.
 Standard library only.
@@ -98,7 +98,7 @@ def check(root):
                     if dest is None:
                         continue
                     if rel.startswith("tests/"):
-                        free = rel.startswith(("tests/app/", "tests/integration/"))
+                        free = rel.startswith(("tests/app/", "tests/integration/", "tests/fuzz/"))
                         if dest[1] in app_layers and not free:
                             problems.append("%s:%d: a test of a lower layer includes the application (%s)"
                                             % (rel, line, target))

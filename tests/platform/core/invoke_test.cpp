@@ -24,6 +24,11 @@ class Caller : public Behaviour {
     Note("ThreeTimes");
     if (++runs == 3) CancelInvoke("ThreeTimes");
   }
+  // Cancels every pending call of its name on its third run.
+  void StopAtThree() {
+    Note("StopAtThree");
+    if (++runs == 3) CancelInvoke("StopAtThree");
+  }
   void Take(int) {}
   int runs = 0;
 
@@ -40,6 +45,7 @@ void Caller::Describe(TypeBuilder<Caller>& t) {
       .Method("C", &Caller::C)
       .Method("Chain", &Caller::Chain)
       .Method("ThreeTimes", &Caller::ThreeTimes)
+      .Method("StopAtThree", &Caller::StopAtThree)
       .Method("Take", &Caller::Take);
 }
 
@@ -234,6 +240,130 @@ TEST_F(CoreDelayedCalls, DieWithTheirObjectOrComponent) {
     EXPECT_EQ(trace->Take(), (Lines{"X.B@1", "X.B@2"})) << c.name;
     EXPECT_EQ(e->invokes().pendingCount(), 0u) << c.name;
   }
+}
+
+// While frozen, a per-frame step that schedules the same pair every frame
+// (an attacker's hit and fail calls) adds calls, not entries; every call runs,
+// in scheduling order, once time moves.
+TEST_F(CoreDelayedCalls, IdenticalCallsDueTogetherShareOneEntryWhileFrozen) {
+  auto* s = engine.CreateObject("S")->AddComponent<Scripted>();
+  s->onUpdate = [this] {
+    x->Invoke("A", 1.0f);
+    x->Invoke("B", 1.5f);
+  };
+  engine.Step(0.01);
+  engine.time().SetTimeScale(0);
+  const size_t entriesAtFreeze = engine.invokes().entryCount();
+  constexpr int kFrozenFrames = 1000;
+  Frames(kFrozenFrames, 0.02);
+  EXPECT_LE(engine.invokes().entryCount(), entriesAtFreeze + 2) << "entries grow while frozen";
+  EXPECT_EQ(engine.invokes().pendingCount(), 2u * (kFrozenFrames + 1));
+  EXPECT_EQ(trace->Take(), Lines{});
+
+  s->onUpdate = nullptr;
+  engine.time().SetTimeScale(1);
+  Frames(200, 0.02);
+  const Lines ran = trace->Take();
+  ASSERT_FALSE(ran.empty());
+  // The frame before the freeze scheduled one pair; the frozen frames made
+  // the rest due at one time: every A of them, then every B.
+  size_t as = 0, bs = 0, firstB = ran.size();
+  for (size_t i = 0; i < ran.size(); ++i) {
+    if (ran[i].rfind("X.A@", 0) == 0) ++as;
+    if (ran[i].rfind("X.B@", 0) == 0) {
+      ++bs;
+      firstB = std::min(firstB, i);
+    }
+  }
+  EXPECT_EQ(as, kFrozenFrames + 1u);
+  EXPECT_EQ(bs, kFrozenFrames + 1u);
+  EXPECT_EQ(firstB, kFrozenFrames + 1u) << "all the A calls run before the first B";
+  EXPECT_EQ(engine.invokes().pendingCount(), 0u);
+  EXPECT_EQ(engine.invokes().entryCount(), 0u);
+}
+
+// Only a run of identical calls shares an entry: anything in between keeps
+// its place, and a cancel or a call scheduled by a running call is seen by
+// the calls of a shared entry that are still to run.
+TEST_F(CoreDelayedCalls, SharedEntriesKeepOrderCancelsAndTheNextProcessing) {
+  struct Case {
+    const char* name;
+    std::function<void(Caller&, Caller&)> schedule;
+    size_t entries;
+    Lines expected;
+  };
+  for (const auto& c : {
+           Case{"run of one call", [](Caller& x, Caller&) { for (int i = 0; i < 3; ++i) x.Invoke("A", 0.1f); },
+                1, {"X.A@1", "X.A@1", "X.A@1"}},
+           Case{"other object between",
+                [](Caller& x, Caller& y) {
+                  x.Invoke("A", 0.1f);
+                  y.Invoke("A", 0.1f);
+                  x.Invoke("A", 0.1f);
+                },
+                3, {"X.A@1", "Y.A@1", "X.A@1"}},
+           Case{"other operation between",
+                [](Caller& x, Caller&) {
+                  x.Invoke("A", 0.1f);
+                  x.Invoke("B", 0.1f);
+                  x.Invoke("A", 0.1f);
+                },
+                3, {"X.A@1", "X.B@1", "X.A@1"}},
+           Case{"other due time between: order by due time",
+                [](Caller& x, Caller&) {
+                  x.Invoke("A", 0.1f);
+                  x.Invoke("B", 0.05f);
+                  x.Invoke("A", 0.1f);
+                },
+                2, {"X.B@1", "X.A@1", "X.A@1"}},
+           Case{"repeating and one-shot differ",
+                [](Caller& x, Caller&) {
+                  x.Invoke("A", 0.1f);
+                  x.InvokeRepeating("A", 0.1f, 0.5f);
+                },
+                2, {"X.A@1", "X.A@1"}},
+           Case{"cancel between: a fresh entry",
+                [](Caller& x, Caller&) {
+                  x.Invoke("A", 0.1f);
+                  x.CancelInvoke("A");
+                  x.Invoke("A", 0.1f);
+                },
+                2, {"X.A@1"}},
+           Case{"a run cancels the rest",
+                [](Caller& x, Caller&) { for (int i = 0; i < 5; ++i) x.Invoke("StopAtThree", 0.1f); },
+                1, {"X.StopAtThree@1", "X.StopAtThree@1", "X.StopAtThree@1"}},
+           Case{"zero-delay calls from a run wait for the next processing",
+                [](Caller& x, Caller&) { for (int i = 0; i < 2; ++i) x.Invoke("Chain", 0.1f); },
+                1, {"X.Chain@1", "X.Chain@1", "X.A@2", "X.A@2"}},
+       }) {
+    auto e = NewEngine(trace);
+    auto* cx = e->CreateObject("X")->AddComponent<Caller>();
+    auto* cy = e->CreateObject("Y")->AddComponent<Caller>();
+    c.schedule(*cx, *cy);
+    EXPECT_EQ(e->invokes().entryCount(), c.entries) << c.name;
+    e->Step(0.15);
+    e->Step(0.15);
+    cx->CancelInvoke();  // the repeating case's repeats
+    e->Step(0.15);
+    EXPECT_EQ(trace->Take(), c.expected) << c.name;
+    EXPECT_EQ(e->invokes().pendingCount(), 0u) << c.name;
+  }
+}
+
+// Identical repeating calls stay one entry from period to period, and each
+// of them runs every period.
+TEST_F(CoreDelayedCalls, IdenticalRepeatingCallsStayOneEntry) {
+  for (int i = 0; i < 3; ++i) x->InvokeRepeating("A", 0.1f, 0.25f);
+  EXPECT_EQ(engine.invokes().entryCount(), 1u);
+  engine.Step(0.15);
+  engine.Step(0.25);
+  EXPECT_EQ(trace->Take(), (Lines{"X.A@1", "X.A@1", "X.A@1", "X.A@2", "X.A@2", "X.A@2"}));
+  EXPECT_EQ(engine.invokes().entryCount(), 1u);
+  EXPECT_EQ(engine.invokes().pendingCount(), 3u);
+  x->CancelInvoke("A");
+  engine.Step(0.25);
+  EXPECT_EQ(trace->Take(), Lines{});
+  EXPECT_EQ(engine.invokes().pendingCount(), 0u);
 }
 
 TEST_F(CoreDelayedCalls, UnknownOperationLogsOneLine) {
