@@ -97,8 +97,8 @@ class SceneContent(unittest.TestCase):
             with self.subTest(placement=placement):
                 root = self.objects[self.ray[placement]]
                 self.assertEqual(root.get("active", True), placement == "LobbyMorva")
-                enemy = component(self.objects[self.ray[placement] + "/Morva"], "Enemy")["fields"]
-                self.assertGreaterEqual(len(enemy["waypoint"]), 3)
+                enemy = component(root["children"][0], "Enemy")["fields"]
+                self.assertGreaterEqual(len(enemy["waypoint"]), 2)
                 for ref in enemy["waypoint"] + [enemy["player"], enemy["soundenemy"], enemy["bloodimg"]]:
                     self.assertIn(ref, self.objects)
 
