@@ -1,6 +1,7 @@
 #include "platform/core/invoke.h"
 
 #include <limits>
+#include <vector>
 
 #include "platform/core/behaviour.h"
 #include "platform/core/engine.h"
@@ -39,9 +40,18 @@ void InvokeQueue::Compact() {
 
 void InvokeQueue::RunDue(double now) {
   const uint64_t limit = seq_;
+  // Calls scheduled during this pass wait for the next one, but they must
+  // not hold back older calls that are due: a repeating call whose period is
+  // shorter than the frame is due again at once, and sorts first.
+  std::vector<Entry> later;
   while (!heap_.empty()) {
     const Entry& top = heap_.top();
-    if (top.due > now || top.seq >= limit) break;
+    if (top.due > now) break;
+    if (top.seq >= limit) {
+      later.push_back(top);
+      heap_.pop();
+      continue;
+    }
     Entry e = top;
     heap_.pop();
     if (!IsLive(e)) {
@@ -57,6 +67,7 @@ void InvokeQueue::RunDue(double now) {
     }
     b->engine().Guard(b, e.method->name.c_str(), [&] { e.method->call0(*b); });
   }
+  for (Entry& e : later) heap_.push(std::move(e));
 }
 
 }  // namespace morva

@@ -477,8 +477,6 @@ def morva_placement(name, start, yaw, waypoints, active):
         comp("CapsuleCollider", radius=MORVA_RADIUS, height=1.9, center=[0, 1.05, 0], friction=0),
     ]
     if name == "LobbyMorva":
-        # A unique name: the watch looks for an active object of its own name.
-        figure["name"] = "LobbyFigure"
         figure["components"].append(comp("itwana", type=1, method=1, axis=7, x=1.0, y=1.0, z=1.0, time=0.1,
                                          delay=0.0, easeType=21, loopType=0, Onclick=False, repeat=True))
     return obj(name, active=active, children=[figure, obj("Waypoints", children=points)])
