@@ -171,7 +171,7 @@ class ArmsLength(unittest.TestCase):
             leaf = z1 - 0.01 if north else z0 + 0.01  # the leaf's face on the side it is opened from
             far = z0 if north else z1                  # the doorway's other face, where its block ends
             out = 1 if north else -1
-            x = (x0 + x1) / 2 - 0.3
+            x = (x0 + x1) / 2  # right at the seam between the two leaves
             # Beyond the exit lies the way out (the vestibule's exit trigger), not a door to open.
             sides = (("opening side", leaf),) if tag == "Exit1" else (("opening side", leaf), ("far side", far))
             for side, face in sides:

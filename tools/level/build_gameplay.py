@@ -256,21 +256,26 @@ def double_door(letter, x0, x1, z0, z1, axis):
     swing = 90 if from_north else -90  # yaw of the left leaf; the right leaf turns the other way
     away = -1 if from_north else 1     # the way into the wall, from the leaves
     color = EXIT_DOOR_COLOR if letter == "X" else DOOR_COLOR
-    width = (x1 - x0) / 2 - inset - 0.005
+    width = (x1 - x0) / 2 - inset  # the two leaves meet in the middle
     leaf_size = (width, DOOR_HEIGHT, 0.08)
+    # The shapes the ray meets reach a little past the middle, so that a
+    # look at the seam between the leaves still meets the door.
+    overlap = 0.01
+    hit_size = (width + overlap, DOOR_HEIGHT, 0.08)
     # While the door is closed its doorway is filled, behind the leaf, by a
     # block that carries the door's tag: nothing walks into the recess from
     # the far side, so whoever stands on either side of a closed door is
     # more than the wall's thickness from whoever stands on the other, and
     # the hand shows from either side. The opening clip switches it off.
     block_depth = depth - inset - 0.04
-    block_size = (width, DOOR_HEIGHT, block_depth)
+    block_size = (width + overlap, DOOR_HEIGHT, block_depth)
 
     def leaf(name, hinge_x, direction, clip, yaw):
         # The leaf's origin is its hinge; the panel reaches `direction` (+1
         # east, -1 west) from it.
         offset = (direction * width / 2, DOOR_HEIGHT / 2, 0)
-        block_at = (direction * width / 2, DOOR_HEIGHT / 2, away * (0.04 + block_depth / 2))
+        hit_at = (direction * (width + overlap) / 2, DOOR_HEIGHT / 2, 0)
+        block_at = (direction * (width + overlap) / 2, DOOR_HEIGHT / 2, away * (0.04 + block_depth / 2))
         anim = comp("Animation", playAutomatically=False, clips=[{
             "name": clip, "length": 1, "wrap": "once",
             "curves": [{"property": "localEulerAngles",
@@ -278,7 +283,7 @@ def double_door(letter, x0, x1, z0, z1, axis):
                        {"target": "Block", "property": "active", "keys": [{"time": 0, "value": False}]}]}])
         block = obj("Block", tag=tag, components=[box_collider(block_size, center=block_at)])
         return obj(name, position=(hinge_x, 0, hinge_z - (z0 + z1) / 2), tag=tag, components=[
-            box_collider(leaf_size, center=offset),
+            box_collider(hit_size, center=hit_at),
             mesh(leaf_size, color, "door", offset=offset),
             anim], children=[block])
 
