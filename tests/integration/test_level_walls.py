@@ -140,6 +140,52 @@ class WallsHoldALuredMorva(unittest.TestCase):
                     self.assertFalse(game.obj("/Canvas/Blood")["activeInHierarchy"])
 
 
+class EscapeRoutes(unittest.TestCase):
+    def test_the_way_out_keeps_more_than_7_m_from_a_lured_morva(self):
+        # The win route of each level (the bot's own), watched from the moment
+        # the lure has sent her away to the exit.
+        placements = {1: "L1_RoomMorva", 2: "L2_RoomMorva", 3: "L3_RoomMorva", 4: "L4_RoomMorva"}
+        with Game() as game:
+            game.step()
+            bot = DriverBot(game)
+            for level in range(1, 5):
+                with self.subTest(level=level):
+                    start_level(game, level)
+                    morva = "/World/Morva/%s/Morva" % placements[level]
+                    seen = {"nearest": 1e9, "pursued": False, "sent": False}
+
+                    def watch():
+                        if not game.obj(morva)["activeInHierarchy"]:
+                            return
+                        seen["sent"] = True
+                        m, p = game.obj(morva)["position"], game.obj("/Player")["position"]
+                        seen["nearest"] = min(seen["nearest"], math.dist(m, p))
+                        seen["pursued"] |= game.get("Enemy", "state", path=morva) == "pursuing"
+
+                    route = bot.routes["win"][str(level)]
+                    walk_route(bot, route[:-1], watch)  # up to the last step, into the exit
+                    self.assertTrue(seen["sent"])
+                    self.assertGreater(seen["nearest"], 7.0)
+                    self.assertFalse(seen["pursued"])
+
+    def test_on_level_3_she_comes_back_to_the_lobby_far_from_the_exit(self):
+        with Game() as game:
+            game.step()
+            bot = DriverBot(game)
+            start_level(game, 3)
+            walk_route(bot, LURE[3])
+            figure = "/World/Morva/LobbyMorva/Morva"
+            for away in (False, True):  # gone to ward 2, then back
+                for _ in range(30 * 10):
+                    if game.obj(figure)["activeInHierarchy"] == away:
+                        break
+                    game.step(6)
+            self.assertTrue(game.obj(figure)["activeInHierarchy"], "she did not come back")
+            x, _, z = game.obj(figure)["position"]
+            exit_x0, exit_x1, _, exit_z1, _ = DOORS["Exit1"]
+            self.assertGreater(math.hypot(x - (exit_x0 + exit_x1) / 2, z - exit_z1), 9.0)
+
+
 class ArmsLength(unittest.TestCase):
     """The player placed at a distance from a thing, then turning to it with
     the look field as a player does."""
