@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "platform/core/behaviour.h"
 #include "platform/core/engine.h"
@@ -57,9 +59,19 @@ void InvokeQueue::RunDue(double now) {
   const uint64_t limit = seq_;
   const uint64_t outerFloor = mergeFloor_;
   mergeFloor_ = limit;
+  // Calls scheduled during this pass wait for the next one, but they must
+  // not hold back older calls that are due: a repeating call whose period is
+  // shorter than the frame is due again at once, and sorts first. They are
+  // set aside and put back after the pass.
+  std::vector<std::pair<Key, Entry>> later;
   while (!entries_.empty()) {
     auto top = entries_.begin();
-    if (top->first.first > now || top->first.second >= limit) break;
+    if (top->first.first > now) break;
+    if (top->first.second >= limit) {
+      later.emplace_back(top->first, top->second);
+      entries_.erase(top);
+      continue;
+    }
     const double due = top->first.first;
     Entry e = top->second;
     entries_.erase(top);
@@ -81,6 +93,7 @@ void InvokeQueue::RunDue(double now) {
       b->engine().Guard(b, e.method->name.c_str(), [&] { e.method->call0(*b); });
     }
   }
+  for (auto& [key, entry] : later) entries_.emplace(key, std::move(entry));
   mergeFloor_ = outerFloor;
 }
 

@@ -114,6 +114,7 @@ void PhysicsWorld::Impl::AddSimulated(Entry& entry, Rigidbody& rb, const std::ve
     part->compound = true;
     part->shape = std::move(compound);
   }
+  part->minExtent = minExtent;
   part->shape->calculateLocalInertia(1, part->unitInertia);
   const float mass = Usable(rb.mass, 1, 1e-3f);
   btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, part->shape.get(), part->unitInertia * mass);
@@ -302,8 +303,10 @@ void PhysicsWorld::Impl::Sync(SyncFor what) {
       WarnPose(entry);
       continue;
     }
+    const Vec3 from = entry.pose.position;
     entry.pose = pose;
     for (auto& part : entry.parts) Place(*part, pose);
+    if (entry.simulated && pose.position != from && KeepOut(entry, from)) parentPose = {};
   }
   for (auto [key, g] : rebuild) Rebuild(key, g);
 }

@@ -44,6 +44,10 @@ PhysicsWorld& PhysicsWorld::Install(Engine& engine, Options options) {
   PhysicsWorld* raw = world.get();
   engine.Provide<PhysicsWorld>(world);
   engine.AddSystem(Phase::FixedStep, [raw, &engine] { raw->Step(engine.time().fixedDeltaTime()); });
+  // Frames without a fixed step (and every frame at time scale 0) take in
+  // the moves code made too, so that a body walked into a wall is out of it
+  // again before the frame is drawn.
+  engine.AddSystem(Phase::BeforeRoutines, [raw] { raw->impl_->Sync(Impl::SyncFor::Query); });
   for (Component* c : engine.FindComponents(Collider::StaticType(), false)) raw->MarkChanged(c->gameObject());
   return *raw;
 }

@@ -13,7 +13,10 @@
 // enabled or disabled, objects activated, deactivated or destroyed, moved
 // transforms, changed fields); after it, it writes the simulated bodies'
 // poses back to their transforms and then calls the contact and trigger
-// listeners (physics_listener.h). Gravity is -9.81 on y unless set.
+// listeners (physics_listener.h). Gravity is -9.81 on y unless set. Once a
+// frame, after the fixed steps and delayed calls, it also takes in moved
+// transforms as a query does (a dynamic body that code walked into a wall
+// is pushed back out there; see rigidbody.h).
 //
 // Queries see the world as the transforms are now: each one first takes in
 // colliders and rigidbodies that came or went and every moved or rescaled

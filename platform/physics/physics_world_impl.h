@@ -33,6 +33,11 @@ namespace morva {
 //   no rigidbody, kinematic when it has one. A static body that code moves
 //   becomes kinematic, so that Bullet gives it the velocity of the move and
 //   it pushes what it runs into instead of sinking into it.
+// - A simulated body whose position code writes (its transform, or
+//   MovePosition) is put there and then pushed out of the static and
+//   kinematic colliders it overlaps (physics_keep_out.cpp); its velocity is
+//   not touched, so where nothing is in the way it stands exactly where the
+//   code put it.
 // - Shapes are built at their final (scaled) size; a change of scale or of a
 //   collider's fields rebuilds the entry.
 struct PhysicsWorld::Impl {
@@ -54,6 +59,7 @@ struct PhysicsWorld::Impl {
     static_assert(sizeof(ColliderGeometry) == 40 && sizeof(Built) == 52, "no padding in what is compared");
     std::vector<Built> built;  // the fields each collider had when built
     Vec3 offset;               // scaled centre (standalone parts)
+    float minExtent = 0;       // half of the shape's thinnest size (simulated parts)
     btVector3 unitInertia{0, 0, 0};
     bool compound = false;
     bool simulated = false;
@@ -223,6 +229,9 @@ struct PhysicsWorld::Impl {
   void WarnPose(Entry& entry);
   bool Outdated(const Entry& entry) const;
   void Place(Part& part, const Pose& pose);
+  struct KeepOutProbe;
+  bool KeepOut(Entry& entry, Vec3 from);
+  bool PushOutOnce(Part& part, Vec3 freeAxes);
   void Sync(SyncFor what);
   void WriteBack();
 

@@ -7,8 +7,17 @@
 // frame is the object's transform (the centre of mass sits at the object's
 // origin). Each fixed step the world moves it and writes its position and
 // rotation back to the transform. Writing the transform from code moves
-// the body there (its velocity is kept). A rigidbody without a non-trigger
-// collider on its object is not simulated (one log line).
+// the body there (its velocity is kept); when the new position overlaps a
+// static or kinematic collider, the world pushes the body out of it along
+// its free axes and writes that back to the transform (see
+// physics_keep_out.cpp). So a figure that its behaviour walks by the
+// transform, with gravity off and y and rotation frozen:
+//
+//   { "type": "Rigidbody", "fields": { "useGravity": false, "constraints": 116, "drag": 1000 } }
+//
+// goes exactly where it is walked on open floor and is held by walls and
+// closed doors. A rigidbody without a non-trigger collider on its object is
+// not simulated (one log line).
 //
 // With `isKinematic` the body is moved only by code (the transform or
 // MovePosition) and pushes dynamic bodies out of its way; forces and

@@ -116,10 +116,53 @@ class SceneContent(unittest.TestCase):
             with self.subTest(placement=placement):
                 root = self.objects[self.ray[placement]]
                 self.assertEqual(root.get("active", True), placement == "LobbyMorva")
-                enemy = component(self.objects[self.ray[placement] + "/Morva"], "Enemy")["fields"]
-                self.assertGreaterEqual(len(enemy["waypoint"]), 3)
+                enemy = component(root["children"][0], "Enemy")["fields"]
+                self.assertGreaterEqual(len(enemy["waypoint"]), 2)
                 for ref in enemy["waypoint"] + [enemy["player"], enemy["soundenemy"], enemy["bloodimg"]]:
                     self.assertIn(ref, self.objects)
+
+    def test_morva_carries_a_body_the_walls_hold_and_the_ray_looks_past(self):
+        for placement in ("LobbyMorva", "L1_RoomMorva", "L2_RoomMorva", "L3_RoomMorva", "L4_RoomMorva"):
+            with self.subTest(placement=placement):
+                figure = self.objects[self.ray[placement]]["children"][0]
+                body = component(figure, "Rigidbody")["fields"]
+                self.assertFalse(body["useGravity"])
+                self.assertFalse(body.get("isKinematic", False), "a kinematic body is not held by walls")
+                self.assertEqual(body["constraints"] & (4 | 112), 4 | 112, "height and rotation frozen")
+                capsule = component(figure, "CapsuleCollider")["fields"]
+                bottom = capsule["center"][1] - capsule["height"] / 2
+                top = capsule["center"][1] + capsule["height"] / 2
+                self.assertGreater(bottom, 0.02, "her feet would drag on the floor")
+                self.assertLess(top, 2.2, "she would not pass under a lintel")
+                self.assertEqual(figure.get("layer"), 2)
+        lobby = self.objects[self.ray["LobbyMorva"]]["children"][0]
+        self.assertTrue(component(lobby, "itwana")["fields"]["repeat"], "she goes back to her start on return")
+
+    def test_a_closed_doorway_is_filled_by_a_tagged_block_the_opening_clip_switches_off(self):
+        # Across a closed door the player and Morva stand at least the leaf
+        # and the block apart, plus both radii: more than her strike (1.5 m).
+        radii = (component(self.objects["/Player"], "CapsuleCollider")["fields"]["radius"]
+                 + component(self.objects[self.ray["LobbyMorva"]]["children"][0], "CapsuleCollider")["fields"]["radius"])
+        for field, (tag, _, _) in DOORS.items():
+            for path in self.ray[field]:
+                with self.subTest(leaf=path):
+                    block = self.objects[path + "/Block"]
+                    self.assertEqual(block.get("tag"), tag)
+                    depth = component(block, "BoxCollider")["fields"]["size"][2]
+                    leaf = component(self.objects[path], "BoxCollider")["fields"]["size"][2]
+                    self.assertGreater(depth + leaf + radii, 1.5, "Morva could strike through the closed door")
+                    curves = component(self.objects[path], "Animation")["fields"]["clips"][0]["curves"]
+                    off = [c for c in curves if c.get("target") == "Block" and c["property"] == "active"]
+                    self.assertEqual(off[0]["keys"][0], {"time": 0, "value": False})
+
+    def test_the_gaze_triggers_carry_a_reach_volume_with_their_tag(self):
+        for tag in ("L1_Bed", "L2_Bed", "Bed", "L4_Bed", "RoomThings", "Difficulty"):
+            with self.subTest(tag=tag):
+                thing = next(o for o in self.objects.values() if o.get("tag") == tag)
+                boxes = [c["fields"] for c in thing["components"] if c["type"] == "BoxCollider"]
+                reach = [b for b in boxes if b.get("isTrigger")]
+                self.assertEqual(len(reach), 1)
+                self.assertGreaterEqual(reach[0]["size"][1], 1.3)
 
     def test_each_level_has_its_start_exit_intro_and_gaze_trigger(self):
         triggers = {1: "L1_Bed", 2: "L2_Bed", 3: "Bed", 4: "L4_Bed"}

@@ -6,7 +6,8 @@ driver says they are, the 3D view is not black, the crosshair sits at the
 centre, a banner changes the strip it is shown in.
 
 The shots land in the build's screenshots folder (menu.png,
-level_selection.png, level_morva.png, interstitial.png, level_complete.png;
+level_selection.png, level_morva.png, interstitial.png, level_complete.png,
+door_hand.png, morva_held_by_door.png, morva_behind_the_door.png;
 WhatAPlayerSees adds the lobby, a ward door and Morva from 8 m at the lowest
 and highest quality, a caption, the dialogs' texts and the settings panel).
 Skipped, with the reason, when xvfb-run is not installed.
@@ -480,6 +481,63 @@ class Window(unittest.TestCase):
             game.step(2)
         _, done = game.shot("level_complete")
         self.assert_drawn(done, "/Canvas/LevelComplete/Box/Next")
+
+    def start_level_one(self):
+        """Level 1 after its intro, the player standing at its start."""
+        game = self.game
+        game.step()
+        game.click("/Canvas/PrivacyDialog/Box/Agree")
+        game.prefs_set("LevelNo", 1)
+        game.load("GamePlay")
+        game.step(2)
+        game.click("/Canvas/Objective/OK")
+        game.run(10.5)
+        self.assertTrue(game.obj("/Player")["activeInHierarchy"])
+
+    def test_a_doors_hand_at_arms_length(self):
+        # Room 1's door from inside the room, the body's centre 0.7 m from
+        # the closed leaf, looking at it: the hand is up and the crosshair red.
+        game = self.game
+        self.start_level_one()
+        game.place("/Player", position=[4.0, 0.9, 15.01 - 0.7], euler=[0, 0, 0])
+        game.step(3)
+        self.assertTrue(game.obj("/Canvas/controlls/Hand")["activeInHierarchy"])
+        _, shot = game.shot("door_hand")
+        self.assert_drawn(shot, "/Canvas/controlls/Hand")
+        r, g, b = shot.at(SCREEN[0] / 2, SCREEN[1] / 2)
+        self.assertGreater(r, 150, "the crosshair is not red")
+        self.assertLess(max(g, b), 90, "the crosshair is not red")
+
+    def test_a_lured_morva_behind_a_closed_door_that_holds(self):
+        # Morva lured away on level 1, then standing in room 4 behind its
+        # closed door with the player 1.5 m from the door in the corridor:
+        # she turns on the player and walks into the door, which holds her.
+        # Opening it shows her right behind it, coming through.
+        game = self.game
+        self.start_level_one()
+        game.call("RayCast", "ShowL1RoomMorva", path="/Player/PlayerCamera")
+        morva = "/World/Morva/L1_RoomMorva/Morva"
+        game.place(morva, position=[30.0, 0, 12.5], euler=[0, 0, 0])
+        game.place("/Player", position=[30.0, 0.9, 17.5], euler=[0, 180, 0])
+        for _ in range(6):
+            game.run(0.5)
+            self.assertEqual(game.get("Enemy", "state", path=morva), "pursuing")
+        at = game.obj(morva)["position"]
+        self.assertLess(at[2], 15.01 - 0.29, "she is in the doorway")
+        self.assertGreater(at[2], 15.01 - 0.32, "she did not walk up to the door")
+        self.assertFalse(game.obj("/Canvas/LevelFailed")["activeInHierarchy"])
+        self.assertFalse(game.obj("/Canvas/Blood")["activeInHierarchy"])
+        _, held = game.shot("morva_held_by_door")
+
+        game.place("/Player", position=[30.0, 0.9, 16.7], euler=[0, 180, 0])
+        game.step(2)
+        self.assertTrue(game.obj("/Canvas/controlls/Hand")["activeInHierarchy"], "no hand at the door")
+        game.call("RayCast", "HandClick", path="/Player/PlayerCamera")
+        game.run(0.3)
+        _, opened = game.shot("morva_behind_the_door")
+        doorway = (SCREEN[0] * 0.4, SCREEN[1] * 0.3, SCREEN[0] * 0.2, SCREEN[1] * 0.4)
+        self.assertGreater(distance(held.mean(*doorway), opened.mean(*doorway)), 3,
+                           "the open doorway looks like the closed door")
 
     def test_the_driver_draws_each_commands_last_frame_and_every_frame_when_asked(self):
         game = self.game

@@ -14,10 +14,13 @@ Inputs, next to this file:
 Coordinates are metres: x east from the plan's left edge, z north from its
 bottom edge, y up from the floor. A yaw of 0 faces north (+z), 90 east.
 
-Each double door is two leaves hinged at the outer edges of its opening.
-A leaf is one object carrying its tag (the door's name), a box collider, a
-mesh and an Animation with its opening clip, which swings it a quarter turn
-away from the corridor (or from the lobby, for the exit) in one second.
+Each double door is two leaves hinged at the outer edges of its opening,
+flush with the wall on the side it is opened from (the room's or ward's,
+the lobby's for the exit). A leaf is one object carrying its tag (the
+door's name), a box collider, a mesh and an Animation with its opening
+clip, which swings it a quarter turn into the doorway, where it lies flat
+against the doorway's side, in one second; behind it a tagged block fills
+the doorway while the door is closed.
 """
 
 import argparse
@@ -237,36 +240,58 @@ def double_door(letter, x0, x1, z0, z1, axis):
     tag, _, left_clip, right_clip, _ = DOORS[letter]
     if axis != "x":
         raise SystemExit("door %s: only doors in east-west walls are supported" % letter)
-    zc = (z0 + z1) / 2
-    width = (x1 - x0) / 2
-    # Doors swing into the corridor, away from a player who opens them from
-    # inside a room or ward (wards lie north of the corridor, rooms south);
-    # the exit swings out of the lobby, southwards.
-    south = letter in "12345X"
-    swing = 90 if south else -90  # yaw of the left leaf; the right leaf turns the other way
+    # Each door is opened from one side: rooms from inside the room (south
+    # of the corridor), wards from inside the ward (north of it), the exit
+    # from the lobby (north of it). The leaves stand flush with the wall on
+    # that side, so a player reaches them from the room, and swing into the
+    # wall's thickness, away from the player, where an open leaf lies flat
+    # against the side of the doorway: it blocks neither the room nor the
+    # corridor.
+    from_north = letter in "12345X"
+    depth = z1 - z0
+    inset = 0.05  # the hinges sit just inside the doorway, clear of the walls around it
+    hinge_z = z1 - inset if from_north else z0 + inset
+    swing = 90 if from_north else -90  # yaw of the left leaf; the right leaf turns the other way
+    away = -1 if from_north else 1     # the way into the wall, from the leaves
     color = EXIT_DOOR_COLOR if letter == "X" else DOOR_COLOR
-    leaf_size = (width - 0.01, DOOR_HEIGHT, 0.08)
+    width = (x1 - x0) / 2 - inset  # the two leaves meet in the middle
+    leaf_size = (width, DOOR_HEIGHT, 0.08)
+    # The shapes the ray meets reach a little past the middle, so that a
+    # look at the seam between the leaves still meets the door.
+    overlap = 0.01
+    hit_size = (width + overlap, DOOR_HEIGHT, 0.08)
+    # While the door is closed its doorway is filled, behind the leaf, by a
+    # block that carries the door's tag: nothing walks into the recess from
+    # the far side, so whoever stands on either side of a closed door is
+    # more than the wall's thickness from whoever stands on the other, and
+    # the hand shows from either side. The opening clip switches it off.
+    block_depth = depth - inset - 0.04
+    block_size = (width + overlap, DOOR_HEIGHT, block_depth)
 
     def leaf(name, hinge_x, direction, clip, yaw):
         # The leaf's origin is its hinge; the panel reaches `direction` (+1
         # east, -1 west) from it.
         offset = (direction * width / 2, DOOR_HEIGHT / 2, 0)
+        hit_at = (direction * (width + overlap) / 2, DOOR_HEIGHT / 2, 0)
+        block_at = (direction * (width + overlap) / 2, DOOR_HEIGHT / 2, away * (0.04 + block_depth / 2))
         anim = comp("Animation", playAutomatically=False, clips=[{
             "name": clip, "length": 1, "wrap": "once",
             "curves": [{"property": "localEulerAngles",
-                        "keys": [{"time": 0, "value": [0, 0, 0]}, {"time": 1, "value": [0, yaw, 0]}]}]}])
-        return obj(name, position=(hinge_x, 0, 0), tag=tag, components=[
-            box_collider(leaf_size, center=offset),
+                        "keys": [{"time": 0, "value": [0, 0, 0]}, {"time": 1, "value": [0, yaw, 0]}]},
+                       {"target": "Block", "property": "active", "keys": [{"time": 0, "value": False}]}]}])
+        block = obj("Block", tag=tag, components=[box_collider(block_size, center=block_at)])
+        return obj(name, position=(hinge_x, 0, hinge_z - (z0 + z1) / 2), tag=tag, components=[
+            box_collider(hit_size, center=hit_at),
             mesh(leaf_size, color, "door", offset=offset),
-            anim])
+            anim], children=[block])
 
-    lintel_size = (x1 - x0, WALL_HEIGHT - DOOR_HEIGHT, 1.0)
+    lintel_size = (x1 - x0, WALL_HEIGHT - DOOR_HEIGHT, depth)
     lintel = obj("Lintel", position=((x1 - x0) / 2, (WALL_HEIGHT + DOOR_HEIGHT) / 2, 0),
                  components=[box_collider(lintel_size), mesh(lintel_size, WALL_COLOR, "wall")])
-    return obj("Door" + tag, position=(x0, 0, zc), children=[
+    return obj("Door" + tag, position=(x0, 0, (z0 + z1) / 2), children=[
         lintel,
-        leaf("Left", 0, 1, left_clip, swing),
-        leaf("Right", x1 - x0, -1, right_clip, -swing),
+        leaf("Left", inset, 1, left_clip, swing),
+        leaf("Right", x1 - x0 - inset, -1, right_clip, -swing),
     ])
 
 
@@ -284,12 +309,30 @@ def door_paths(plan):
 # ---- furniture -----------------------------------------------------------------
 
 
+# How high above the floor the ray caster reaches a bed, the trolley or the
+# wheelchair: a player stands about 0.6-0.8 m from one (the body's centre to
+# its side) with the eye at EYE_HEIGHT, and looks down at it; the ray is 1 m
+# long, so the thing's own top (a mattress at 0.7 m) is out of reach from
+# there. A trigger box over the thing's footprint, up to this height, is
+# what the ray meets: nothing walks into it (the solid box beneath fills the
+# same footprint), and the ray meets it from any downward look of about 12
+# to 40 degrees at arm's length.
+REACH_HEIGHT = 1.35
+
+
+def reach_volume(footprint, center=(0, 0)):
+    """The trigger box the ray meets over a thing of `footprint` (x, z)."""
+    return box_collider((footprint[0], REACH_HEIGHT, footprint[1]),
+                        center=(center[0], REACH_HEIGHT / 2, center[1]), trigger=True)
+
+
 def bed(name, x, z, yaw=0, tag=None):
     """A hospital bed 1 m wide and 2.1 m long (along its yaw), with a tall
     head end and an IV stand, so a player standing beside it can look at it."""
     size = (1.0, 1.1, 2.1)
     return obj(name, position=(x, 0, z), euler=(0, yaw, 0), tag=tag, components=[
         box_collider(size, center=(0, 0.55, 0)),
+        reach_volume((size[0], size[2])),
         mesh((0.96, 0.35, 2.0), [0.85, 0.87, 0.88, 1], "bed", offset=(0, 0.55, 0)),
         mesh((1.0, 0.45, 2.1), [0.55, 0.58, 0.6, 1], "metal", offset=(0, 0.22, 0)),
         mesh((1.0, 1.1, 0.08), [0.6, 0.62, 0.64, 1], "metal", offset=(0, 0.55, 1.02)),
@@ -308,6 +351,7 @@ def room_table(x, z, yaw=0):
             {"time": 0, "value": r3((x, 0, z))}, {"time": 0.9, "value": r3((x + 0.6, 0.05, z))}]}]}
     return obj("RoomTable", position=(x, 0, z), euler=(0, yaw, 0), tag="RoomThings", components=[
         box_collider((0.7, 1.2, 1.2), center=(0, 0.6, 0)),
+        reach_volume((0.7, 1.2)),
         mesh((0.7, 0.06, 1.2), [0.7, 0.72, 0.75, 1], "metal", offset=(0, 0.9, 0)),
         mesh((0.6, 0.5, 0.4), [0.15, 0.17, 0.2, 1], "metal", offset=(0, 1.15, 0.2)),
         mesh((0.66, 0.9, 1.1), [0.5, 0.52, 0.55, 1], "metal", offset=(0, 0.45, 0)),
@@ -318,6 +362,7 @@ def room_table(x, z, yaw=0):
 def wheelchair(name, x, z, yaw=0, tag=None):
     return obj(name, position=(x, 0, z), euler=(0, yaw, 0), tag=tag, components=[
         box_collider((0.7, 1.2, 0.8), center=(0, 0.6, 0)),
+        reach_volume((0.7, 0.8)),
         mesh((0.6, 0.1, 0.6), [0.2, 0.25, 0.3, 1], "metal", offset=(0, 0.5, 0)),
         mesh((0.6, 0.6, 0.08), [0.2, 0.25, 0.3, 1], "metal", offset=(0, 0.85, -0.3)),
         mesh((0.7, 0.7, 0.7), [0.4, 0.42, 0.45, 1], "metal", shape="cylinder", offset=(0, 0.35, 0)),
@@ -367,12 +412,12 @@ def furniture():
     """What stands in the hospital whatever the level: untagged beds in the
     wards and rooms, the instrument trolley of room 1, the lamps."""
     things = []
-    for k in range(5):  # wards 1..5: two beds against the north wall
+    for k, ward in enumerate((2, 1, 3, 4, 5)):  # the wards, west to east: two beds against the north wall
         x0 = 1 + 8 * k
-        things.append(bed("Ward%dBedA" % (k + 1), x0 + 1.6, 26.6))
-        things.append(bed("Ward%dBedB" % (k + 1), x0 + 5.4, 26.6))
-    things.append(bed("Room2Bed", 12.8, 11.0))
-    things.append(bed("Room4Bed", 38.8, 11.0))
+        things.append(bed("Ward%dBedA" % ward, x0 + 1.6, 26.6))
+        things.append(bed("Ward%dBedB" % ward, x0 + 5.4, 26.6))
+    things.append(bed("Room3Bed", 12.8, 11.0))
+    things.append(bed("Room2Bed", 38.8, 11.6))  # clear of the back wall, where Morva searches room 2
     things.append(room_table(6.2, 13.6))
     things.append(wheelchair("Wheelchair", 25.0, 18.6, yaw=200))
     return obj("Furniture", children=things + lamps())
@@ -438,30 +483,59 @@ def morva_figure(waypoint_paths):
     ], children=[body, head, eyes, arm_l, arm_r])
 
 
+# Morva's body: a capsule that the physics world keeps out of walls, closed
+# doors and furniture while her behaviour walks her by her transform. Gravity
+# is off and height and rotation are frozen, so on open floor she goes
+# exactly where she is walked and turns only as she turns herself; the drag
+# ends within a step any push she takes from something moving (a swinging
+# leaf, the player). Constraints: y position (4) and all rotations (112).
+MORVA_RADIUS = 0.3
+MORVA_BODY = dict(mass=60, useGravity=False, drag=1000, constraints=4 | 112)
+
+
 def morva_placement(name, start, yaw, waypoints, active):
     """A placement: Morva standing at `start`, and the loop of points she
-    walks, kept beside her (not under her) so they stay put."""
+    walks, kept beside her (not under her) so they stay put. The lobby's
+    figure goes back to where it started whenever its placement comes back
+    (level 3's return to the lobby): a tween trigger that watches for its
+    reactivation, with a request that changes nothing."""
     base = "/World/Morva/%s/Waypoints/" % name
     points = [obj("W%d" % i, position=(x, 0, z)) for i, (x, z) in enumerate(waypoints)]
     figure = morva_figure([base + p["name"] for p in points])
     figure["position"] = r3((start[0], 0, start[1]))
     if yaw:
         figure["euler"] = r3((0, yaw, 0))
+    # The ray caster looks past her, as before she had a body.
+    figure["layer"] = IGNORE_RAYCAST
+    figure["components"] += [
+        comp("Rigidbody", **MORVA_BODY),
+        # Her feet clear the floor, her head the lintels (2.2 m).
+        comp("CapsuleCollider", radius=MORVA_RADIUS, height=1.9, center=[0, 1.05, 0], friction=0),
+    ]
+    if name == "LobbyMorva":
+        figure["components"].append(comp("itwana", type=1, method=1, axis=7, x=1.0, y=1.0, z=1.0, time=0.1,
+                                         delay=0.0, easeType=21, loopType=0, Onclick=False, repeat=True))
     return obj(name, active=active, children=[figure, obj("Waypoints", children=points)])
 
 
 # Where Morva stands and walks: the lobby, and the room each level's scripted
-# chain sends her to. She turns slowly and counts a point as reached 5 m
-# away, so her loops are wider than their points: the lobby's diamond keeps
-# her within about x 15..26, z -1..12 (the lobby and the exit vestibule),
-# more than 7 m from every start point; the rooms' loops lead her out through
-# the outer walls, away from the way each level is escaped.
+# chain sends her to. She counts a point as reached 5 m away and turns
+# slowly, and walls hold her, so each loop is two points out beyond a wall
+# of her room, 4.3 m behind it: she walks along that wall towards one until
+# it is within reach, about 2.5 m short of the point's foot, turns towards
+# the other and walks back. Each room's search runs along its far side from
+# the way out of that level (the back wall of room 2, room 4's east half,
+# room 1's back wall, ward 2's wall with ward 1), more than 7 m from it; in
+# the lobby she walks its west wall, from beside the corridor's mouth to
+# about 7 m north of the exit door, which she therefore guards, and she
+# starts (and comes back, on level 3) at its north end, about 9.5 m from
+# the exit door.
 MORVA = [
-    ("LobbyMorva", (20.5, 9.0), 90, [(20.5, 2.0), (24.5, 6.0), (20.5, 10.0), (16.5, 6.0)], True),
-    ("L1_RoomMorva", (11.0, 11.5), 180, [(11.0, 4.0), (4.0, 4.0), (4.0, -3.0), (11.0, -3.0)], False),
-    ("L2_RoomMorva", (37.0, 11.5), 180, [(37.0, 4.0), (44.0, 4.0), (44.0, -3.0), (37.0, -3.0)], False),
-    ("L3_RoomMorva", (12.5, 24.5), 0, [(12.5, 31.0), (5.0, 31.0), (5.0, 38.0), (12.5, 38.0)], False),
-    ("L4_RoomMorva", (4.0, 11.5), 180, [(4.0, 4.0), (-3.0, 4.0), (-3.0, -3.0), (4.0, -3.0)], False),
+    ("LobbyMorva", (15.4, 14.2), 180, [(11.0, 7.0), (11.0, 17.0)], True),
+    ("L1_RoomMorva", (37.0, 9.6), 270, [(33.0, 5.0), (41.0, 5.0)], False),
+    ("L2_RoomMorva", (32.0, 9.6), 90, [(34.0, 5.0), (28.0, 5.0)], False),
+    ("L3_RoomMorva", (7.6, 24.5), 0, [(12.0, 30.0), (12.0, 19.5)], False),
+    ("L4_RoomMorva", (4.0, 9.6), 270, [(0.0, 5.0), (8.0, 5.0)], False),
 ]
 
 
@@ -531,15 +605,15 @@ def level1():
 def level2():
     intro = obj("Intro", active=False, children=[
         obj("CamPath", components=[comp("TweenPath", pathName="L2Intro", nodes=[
-            [4.5, 2.2, 24.5], [4.5, 2.0, 18.5], [12.0, 2.0, 18.0], [20.5, 2.2, 17.0], [20.5, 2.4, 12.0]])]),
-        obj("IntroCamera", position=(4.5, 2.2, 24.5), euler=(15, 180, 0), components=camera() + [
+            [12.0, 2.2, 24.5], [12.0, 2.0, 18.5], [16.0, 2.0, 18.0], [20.5, 2.2, 17.0], [20.5, 2.4, 12.0]])]),
+        obj("IntroCamera", position=(12.0, 2.2, 24.5), euler=(15, 180, 0), components=camera() + [
             itwana(type=5, method=1, pathName="L2Intro", time=7.0, easeType=14, loopType=0)]),
     ])
     return obj("Level2", active=False, children=[
         intro,
-        start_point(4.5, 23.5, 0),
+        start_point(12.5, 23.5, 0),
         complete_trigger(),
-        bed("L2_Bed", 4.5, 26.6, yaw=0, tag="L2_Bed"),
+        bed("L2_Bed", 12.5, 26.6, yaw=0, tag="L2_Bed"),
     ])
 
 
@@ -560,7 +634,7 @@ def level3():
 
 def level4():
     intro = obj("Intro", active=False, children=[
-        obj("IntroCamera", position=(37.0, 2.3, 18.0), euler=(10, 90, 0), components=camera() + [
+        obj("IntroCamera", position=(30.0, 2.3, 18.0), euler=(10, 90, 0), components=camera() + [
             itwana(type=3, method=3, axis=2, y=-270.0, time=7.5, easeType=14, loopType=0)]),
     ])
     timer = {"name": "ShowTimer", "length": 8, "wrap": "once", "curves": [
@@ -570,10 +644,10 @@ def level4():
         comp("Animation", clip="ShowTimer", playAutomatically=True, clips=[timer]),
     ], children=[
         intro,
-        start_point(37.0, 10.5, 0),
+        start_point(30.0, 10.5, 0),
         complete_trigger(),
-        bed("L4_Bed", 35.0, 12.0, yaw=0, tag="L4_Bed"),
-        wheelchair("Difficulty", 38.2, 18.2, yaw=160, tag="Difficulty"),
+        bed("L4_Bed", 28.0, 12.0, yaw=0, tag="L4_Bed"),
+        wheelchair("Difficulty", 33.0, 16.6, yaw=160, tag="Difficulty"),
         reward_dialogue(),
     ])
 
@@ -620,6 +694,14 @@ def cut_scene_camera():
 
 # ---- the player --------------------------------------------------------------------
 
+# The player's body: a capsule 1.8 m tall (its centre, the object's origin,
+# 0.9 m above the floor) and slim enough to stand at arm's length (0.6 m)
+# from a door or a bed; the eye at 1.5 m, so that the ray's 1 m reaches a
+# door from 0.7 m at any look within 45 degrees of level, and a bed's reach
+# volume (REACH_HEIGHT) from the same distance looking down at it.
+PLAYER_RADIUS = 0.3
+EYE_HEIGHT = 1.5
+
 
 def player(plan):
     ray = dict(crossair="/Canvas/Plusmark", roomtable="/World/Furniture/RoomTable",
@@ -628,11 +710,11 @@ def player(plan):
                LobbyMorva="/World/Morva/LobbyMorva", dooropen="/World/Sounds/DoorOpen",
                TableFall="/World/Sounds/TableFall", Bedsound="/World/Sounds/Bed", Hand="/Canvas/controlls/Hand")
     ray.update(door_paths(plan))
-    cam = obj("PlayerCamera", position=(0, 0.7, 0), tag="MainCamera", layer=IGNORE_RAYCAST,
+    cam = obj("PlayerCamera", position=(0, EYE_HEIGHT - 0.9, 0), tag="MainCamera", layer=IGNORE_RAYCAST,
               components=camera(depth=0, torch=True) + [comp("RayCast", **ray)])
     return obj("Player", active=False, position=(4.0, 0.9, 11.0), layer=IGNORE_RAYCAST, tag="Player", components=[
         comp("Rigidbody", mass=70, freezeRotation=True),
-        comp("CapsuleCollider", radius=0.35, height=1.8, friction=0),
+        comp("CapsuleCollider", radius=PLAYER_RADIUS, height=1.8, friction=0),
         comp("RigidbodyFirstPersonController", cam="/Player/PlayerCamera", forwardSpeed=4.0, backwardSpeed=2.5,
              strafeSpeed=3.0),
         comp("MouseLook", cam="/Player/PlayerCamera", XSensitivity=0.15, YSensitivity=0.15, MinimumX=-60,

@@ -1,5 +1,7 @@
 // Delayed calls: when they run, in what order, how they are cancelled and
 // what they live and die with.
+#include <algorithm>
+
 #include "tests/platform/core/core_test_support.h"
 
 namespace morva::core_test {
@@ -189,6 +191,17 @@ TEST_F(CoreDelayedCalls, RepeatingCallsRunEveryPeriod) {
     for (int i = 0; i < 10; ++i) e->Step(0.05);
     EXPECT_EQ(trace->Take(), Lines{}) << c.name;
   }
+}
+
+TEST_F(CoreDelayedCalls, ARepeatingCallShorterThanTheFrameDoesNotHoldBackOtherCalls) {
+  // Frames of 0.25 s and a watch every 0.1 s: the watch is due again the
+  // moment it runs, and runs once a frame; the call due at 1.0 s still comes.
+  x->InvokeRepeating("A", 0, 0.1f);
+  y->Invoke("B", 1.0f);
+  Frames(6, 0.25);
+  const Lines got = trace->Take();
+  EXPECT_EQ(std::count(got.begin(), got.end(), "Y.B@4"), 1) << ::testing::PrintToString(got);
+  EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const std::string& l) { return l.rfind("X.A@", 0) == 0; }), 6);
 }
 
 TEST_F(CoreDelayedCalls, RepeatingCallCanCancelItself) {
