@@ -40,11 +40,12 @@ LONG_S = 0.050
 GAMES = 30
 MAX_FRAMES = 60 * 60      # game time allowed: a minute
 CHECK_EVERY = 10          # frames between reads of the count (not timed)
+BASELINE_FRAMES = 30      # --baseline: the same launch with the activator off
 SAMPLE = os.path.join(ROOT, "assets", "remote", "more-games")
 DEPLOYMENT = os.path.join(ROOT, "assets", "config", "deployment.json")
 
 
-def serve_catalogue(root, base):
+def serve_catalogue(root, base, activator="TRUE"):
     """The activator, 30 records and their images in nginx's `root`."""
     images = sorted(os.listdir(SAMPLE))
     os.makedirs(os.path.join(root, "img"))
@@ -57,7 +58,7 @@ def serve_catalogue(root, base):
                             textureFullName="/bench_game_%02d.png" % i, advertisingImageLink=base + "img/" + name,
                             destinationLink="https://store.example/%d" % i))
     with open(os.path.join(root, "activator.txt"), "w") as f:
-        f.write("TRUE")
+        f.write(activator)
     with open(os.path.join(root, "catalogue.json"), "w") as f:
         json.dump({"allData": records}, f)
 
@@ -77,7 +78,7 @@ def percentile(values, p):
     return ordered[min(len(ordered) - 1, int(round(p / 100.0 * (len(ordered) - 1))))]
 
 
-def run_once(binary):
+def run_once(binary, baseline=False):
     parent = tempfile.mkdtemp(prefix="morva-more-games-window-")
     root = os.path.join(parent, "www")
     os.makedirs(root)
@@ -87,7 +88,7 @@ def run_once(binary):
     try:
         host = Nginx(root)
         base = "http://127.0.0.1:%d/" % host.port
-        serve_catalogue(root, base)
+        serve_catalogue(root, base, "false" if baseline else "TRUE")
         config = deployment(os.path.join(parent, "deployment.json"), base)
         env = dict(os.environ, LIBGL_ALWAYS_SOFTWARE="1")
         game = Driven(["xvfb-run", "-a", "-s", "-screen 0 %dx%dx24" % SCREEN, binary, "--driver",
@@ -95,13 +96,14 @@ def run_once(binary):
         game.cmd(cmd="state")  # untimed: the process, the display and the window are up
         frames = []
         counted = 0
-        while len(frames) < MAX_FRAMES and counted < GAMES:
+        frame_limit = BASELINE_FRAMES if baseline else MAX_FRAMES
+        while len(frames) < frame_limit and (baseline or counted < GAMES):
             t0 = time.perf_counter()
             game.cmd(cmd="step", frames=1)
             frames.append(time.perf_counter() - t0)
-            if len(frames) % CHECK_EVERY == 0:
+            if not baseline and len(frames) % CHECK_EVERY == 0:
                 counted = len(game.cmd(cmd="get", component="MoreGManager", field="texturesReady")["value"])
-        if counted < GAMES:
+        if counted < GAMES and not baseline:
             raise RuntimeError("only %d of %d images were counted in %d frames" % (counted, GAMES, len(frames)))
         rest = frames[1:]
         return dict(frames=len(frames), first_frame_ms=frames[0] * 1e3,
@@ -122,6 +124,9 @@ def main():
     ap.add_argument("--binary", default=os.path.join(ROOT, "build", "morva"))
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--json", action="store_true")
+    ap.add_argument("--baseline", action="store_true",
+                    help="the activator answers false: the same launch's first %d frames without the cache's work"
+                    % BASELINE_FRAMES)
     args = ap.parse_args()
     problem = None
     if shutil.which("xvfb-run") is None:
@@ -131,7 +136,7 @@ def main():
     if problem:
         print(json.dumps({"error": problem}) if args.json else problem)
         return 0
-    runs = [run_once(args.binary) for _ in range(max(1, args.runs))]
+    runs = [run_once(args.binary, args.baseline) for _ in range(max(1, args.runs))]
     summary = dict(p99_ms=max(r["p99_ms"] for r in runs), longest_ms=max(r["longest_ms"] for r in runs),
                    over_50ms=max(r["over_50ms"] for r in runs), over_budget=max(r["over_budget"] for r in runs),
                    first_frame_ms=max(r["first_frame_ms"] for r in runs))
@@ -139,8 +144,9 @@ def main():
         print(json.dumps({"runs": runs, "summary": summary}))
     else:
         for r in runs:
-            print("%d frames until 30 images were cached: p99 %.1f ms, longest %.1f ms (frame %d), %d over "
-                  "16.67 ms, %d over 50 ms, median %.1f ms; first frame %.1f ms"
+            head = "%d frames with the activator off:" if args.baseline else "%d frames until 30 images were cached:"
+            print((head + " p99 %.1f ms, longest %.1f ms (frame %d), %d over "
+                  "16.67 ms, %d over 50 ms, median %.1f ms; first frame %.1f ms")
                   % (r["frames"], r["p99_ms"], r["longest_ms"], r["longest_frame"], r["over_budget"],
                      r["over_50ms"], r["median_ms"], r["first_frame_ms"]))
     return 0

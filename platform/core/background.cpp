@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+#if defined(__linux__)
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace morva {
 
 BackgroundWorkers::BackgroundWorkers(int threads) {
@@ -22,10 +29,29 @@ BackgroundWorkers::~BackgroundWorkers() {
   for (Job& job : dropped) job(false);
 }
 
-int BackgroundWorkers::DefaultThreads() {
-  const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(cores - 1, 2, 8);
+namespace {
+// The cores this process may run on (a CPU set or a container limits them),
+// not the machine's count.
+int UsableCores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) return CPU_COUNT(&set);
+#endif
+  return static_cast<int>(std::thread::hardware_concurrency());
 }
+
+// Workers decode, encode and write while frames are drawn: they yield to the
+// main thread and the renderer when cores are short, so a busy pool costs
+// throughput, never a frame. (On Linux a thread's nice value is its own.)
+void LowerThisThreadsPriority() {
+#if defined(__linux__)
+  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+#endif
+}
+}  // namespace
+
+int BackgroundWorkers::DefaultThreads() { return std::clamp(UsableCores() - 1, 2, 8); }
 
 namespace {
 // The engine's services hold raw pointers for lookup; this keeps a shared one.
@@ -58,6 +84,7 @@ void BackgroundWorkers::Submit(Job job) {
 }
 
 void BackgroundWorkers::Work() {
+  LowerThisThreadsPriority();
   for (;;) {
     Job job;
     {

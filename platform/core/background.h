@@ -15,7 +15,8 @@
 // compiler fault; plain values and capture-less lambdas are not affected).
 //
 // The function runs on one of the engine's background workers (a small pool,
-// made on first use, 2 to 8 threads); its result is handed back through the
+// made on first use, 2 to 8 threads: one fewer than the cores the process may
+// use, at a lower priority than the frame's threads); its result is handed back through the
 // engine's main-thread queue, and the routine resumes on the main thread in
 // the routine phase of a later frame. The job counts in the queue's jobs in
 // flight until its result has been posted, so the driver's `settle` waits
