@@ -134,11 +134,15 @@ class Server:
 class Serve(unittest.TestCase):
     def test_it_serves_the_files_as_they_are_and_stops_cleanly_on_sigterm(self):
         with Server(SAMPLE) as server:
-            for name in ("main.txt", "accounts/2.txt", "ads-state.txt", "elements.txt"):
+            for name, kind in (("main.txt", "text/plain"), ("accounts/2.txt", "text/plain"),
+                               ("ads-state.txt", "text/plain"), ("elements.txt", "text/plain"),
+                               ("more-games.json", "application/json"),
+                               ("more-games/mist_ward.png", "image/png"),
+                               ("more-games/night_shift.jpg", "image/jpeg")):
                 status, headers, body = server.request("/" + name)
                 with open(os.path.join(SAMPLE, name), "rb") as f:
                     self.assertEqual((status, body), (200, f.read()), name)
-                self.assertTrue(headers["Content-Type"].startswith("text/plain"), name)
+                self.assertTrue(headers["Content-Type"].startswith(kind), name)
             self.assertEqual(server.stop(), 0)
 
     def test_nothing_outside_the_folder_no_listing_and_read_only(self):

@@ -17,6 +17,8 @@ std::string ContentType(const std::filesystem::path& file) {
   std::string ext = file.extension().string();
   if (ext == ".txt") return "text/plain; charset=utf-8";
   if (ext == ".json") return "application/json";
+  if (ext == ".png") return "image/png";
+  if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
   return "application/octet-stream";
 }
 
