@@ -5,10 +5,7 @@
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -20,9 +17,8 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/loopback_nginx.h"
 #include "platform/net/curl_http.h"
-
-extern char** environ;
 
 namespace morva::bench {
 namespace {
@@ -48,15 +44,6 @@ struct LoopbackSocket {
   ~LoopbackSocket() { ::close(fd); }
 };
 
-bool Accepts(int port) {
-  LoopbackSocket s(false);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  return ::connect(s.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-}
-
 // nginx serving kFiles small files from a temporary prefix, in the
 // foreground, on a free loopback port; stopped when the program ends.
 class Nginx {
@@ -65,15 +52,12 @@ class Nginx {
     static Nginx nginx;
     return nginx;
   }
-  bool ok() const { return pid_ > 0; }
+  bool ok() const { return nginx_.ok(); }
   const std::vector<std::string>& urls() const { return urls_; }
   const std::filesystem::path& dir() const { return dir_; }
 
   ~Nginx() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
+    nginx_.Stop();
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
@@ -88,42 +72,13 @@ class Nginx {
     for (int i = 0; i < kFiles; ++i)
       std::ofstream(dir_ / "html" / ("file" + std::to_string(i) + ".json"))
           << "{\"file\": " << i << ", \"text\": \"" << std::string(200, 'a' + i % 26) << "\"}\n";
-    const int port = LoopbackSocket(false).port;  // free a moment ago
-    const std::string d = dir_.string();
-    std::ofstream(dir_ / "nginx.conf")
-        << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
-        << "pid " << d << "/nginx.pid;\nerror_log " << d << "/error.log error;\n"
-        << "events { worker_connections 1024; }\nhttp {\n  access_log off;\n"
-        << "  client_body_temp_path " << d << "/tmp/body;\n"
-        << "  proxy_temp_path " << d << "/tmp/proxy;\n"
-        << "  fastcgi_temp_path " << d << "/tmp/fastcgi;\n"
-        << "  uwsgi_temp_path " << d << "/tmp/uwsgi;\n"
-        << "  scgi_temp_path " << d << "/tmp/scgi;\n"
-        << "  keepalive_requests 100000;\n"
-        << "  server { listen 127.0.0.1:" << port << " backlog=512; root " << d << "/html; }\n}\n";
-    const std::string conf = d + "/nginx.conf", log = d + "/error.log";
-    std::vector<const char*> argv = {"nginx",      "-p", d.c_str(),   "-c",
-                                     conf.c_str(), "-e", log.c_str(), nullptr};
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, "nginx", nullptr, nullptr, const_cast<char* const*>(argv.data()), environ) != 0)
-      return;
-    for (int i = 0; i < 500 && !Accepts(port); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!Accepts(port)) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-      return;
-    }
-    pid_ = pid;
-    std::ofstream list(dir_ / "curl-list.txt");
-    for (int i = 0; i < kFiles; ++i) {
-      urls_.push_back("http://127.0.0.1:" + std::to_string(port) + "/file" + std::to_string(i) + ".json");
-      list << "url = \"" << urls_.back() << "\"\noutput = \"/dev/null\"\n";
-    }
+    if (!nginx_.Start(dir_, "")) return;
+    for (int i = 0; i < kFiles; ++i) urls_.push_back(nginx_.base() + "file" + std::to_string(i) + ".json");
+    LoopbackNginx::WriteCurlList(dir_ / "curl-list.txt", urls_);
   }
 
   std::filesystem::path dir_;
-  pid_t pid_ = -1;
+  LoopbackNginx nginx_;
   std::vector<std::string> urls_;
 };
 
