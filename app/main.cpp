@@ -6,7 +6,8 @@
 // inside the allocation that failed (operator new, and Bullet's, which
 // platform/physics sends the same way), so no hook's guard swallows it and
 // nothing goes on half-built. A thread that cannot start for want of memory
-// is told the same way. The preferences are already on disk.
+// is told the same way. Preferences are saved as they are set; only a
+// change still waiting behind another program's lock is lost here.
 #include <unistd.h>
 
 #include <cstdlib>

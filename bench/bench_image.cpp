@@ -223,15 +223,17 @@ void BM_PngDecode_LibpngSimplified(benchmark::State& state) {
 }
 BENCHMARK(BM_PngDecode_LibpngSimplified)->Unit(benchmark::kMillisecond);
 
-void BM_PngDecode_Stb(benchmark::State& state) {
-  const Bytes& png = ImageBenchPng();
+// stb's decoder on `bytes`, to RGBA, once per iteration.
+void StbDecodeEachIteration(benchmark::State& state, const Bytes& bytes) {
   for (auto _ : state) {
     int w = 0, h = 0, n = 0;
-    stbi_uc* p = stbi_load_from_memory(png.data(), int(png.size()), &w, &h, &n, 4);
+    stbi_uc* p = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &n, 4);
     benchmark::DoNotOptimize(p);
     stbi_image_free(p);
   }
 }
+
+void BM_PngDecode_Stb(benchmark::State& state) { StbDecodeEachIteration(state, ImageBenchPng()); }
 BENCHMARK(BM_PngDecode_Stb)->Unit(benchmark::kMillisecond);
 
 // ---- JPEG decoding -----------------------------------------------------------
@@ -246,15 +248,7 @@ void BM_JpegDecode_OurDecodeImage(benchmark::State& state) {
 }
 BENCHMARK(BM_JpegDecode_OurDecodeImage)->Unit(benchmark::kMillisecond);
 
-void BM_JpegDecode_Stb(benchmark::State& state) {
-  const Bytes& jpeg = ImageBenchJpeg();
-  for (auto _ : state) {
-    int w = 0, h = 0, n = 0;
-    stbi_uc* p = stbi_load_from_memory(jpeg.data(), int(jpeg.size()), &w, &h, &n, 4);
-    benchmark::DoNotOptimize(p);
-    stbi_image_free(p);
-  }
-}
+void BM_JpegDecode_Stb(benchmark::State& state) { StbDecodeEachIteration(state, ImageBenchJpeg()); }
 BENCHMARK(BM_JpegDecode_Stb)->Unit(benchmark::kMillisecond);
 
 // ---- Off the main thread -----------------------------------------------------
@@ -319,11 +313,7 @@ void BM_Http30PromoImagesFetchAndDecode(benchmark::State& state) {
     CurlHttp& http = CurlHttp::Install(engine);
     std::vector<ImageRequest> requests;
     for (const std::string& url : nginx.urls()) requests.push_back(http.GetImage(url));
-    while (http.inFlight() > 0 || engine.mainThread().jobsInFlight() > 0) {
-      engine.Step(kFrame);
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    engine.Step(kFrame);
+    StepUntilTransfersEnd(engine, http);
     for (const ImageRequest& r : requests)
       if (!r.done() || r.result().status != 200 || r.result().image.empty())
         state.SkipWithError(
@@ -349,11 +339,7 @@ void BM_Http30PromoImagesSecondLaunch(benchmark::State& state) {
     std::vector<ImageRequest> requests;
     for (int i = 0; i < nginx.count(); ++i)
       requests.push_back(http.GetImage(nginx.urls()[i], send.empty() ? HttpValidators{} : send[i]));
-    while (http.inFlight() > 0 || engine.mainThread().jobsInFlight() > 0) {
-      engine.Step(kFrame);
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
-    engine.Step(kFrame);
+    StepUntilTransfersEnd(engine, http);
     int notModified = 0;
     for (const ImageRequest& r : requests) {
       if (got) got->push_back(r.result().validators);
@@ -394,10 +380,7 @@ void BM_Http30PromoImagesFetchOnly(benchmark::State& state) {
     std::vector<HttpRequest> requests;
     for (const std::string& url : nginx.urls())
       requests.push_back(http.Fetch(url, ImageLimits::kMaxInputBytes));
-    while (http.inFlight() > 0) {
-      engine.Step(kFrame);
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
+    StepUntilTransfersEnd(engine, http);
     for (const HttpRequest& r : requests)
       if (r.result().status != 200) state.SkipWithError(("a transfer failed: " + r.result().error).c_str());
   }

@@ -98,10 +98,7 @@ void BM_Http100SmallFiles(benchmark::State& state) {
   for (auto _ : state) {
     requests.clear();
     for (const std::string& url : nginx.urls()) requests.push_back(http.Get(url));
-    while (http.inFlight() > 0) {
-      engine.Step(kFrame);
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
+    StepUntilTransfersEnd(engine, http);
     for (const HttpRequest& r : requests) {
       if (r.result().status != 200) state.SkipWithError(("a transfer failed: " + r.result().error).c_str());
       bytes += r.result().body.size();
@@ -125,10 +122,7 @@ void BM_Http100SmallFilesNewClient(benchmark::State& state) {
     CurlHttp& http = CurlHttp::Install(engine);
     std::vector<HttpRequest> requests;
     for (const std::string& url : nginx.urls()) requests.push_back(http.Get(url));
-    while (http.inFlight() > 0) {
-      engine.Step(kFrame);
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
+    StepUntilTransfersEnd(engine, http);
     for (const HttpRequest& r : requests)
       if (r.result().status != 200) state.SkipWithError(("a transfer failed: " + r.result().error).c_str());
   }

@@ -69,10 +69,10 @@ class LevelTool(unittest.TestCase):
 
 
     def test_the_tool_refuses_a_scene_whose_scripted_sound_would_play_as_it_loads(self):
-        spec = importlib.util.spec_from_file_location("level_sound", os.path.join(os.path.dirname(TOOL),
-                                                                                 "level_sound.py"))
-        tool = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(tool)
+        found = importlib.util.spec_from_file_location("level_sound", os.path.join(os.path.dirname(TOOL),
+                                                                                  "level_sound.py"))
+        tool = importlib.util.module_from_spec(found)
+        found.loader.exec_module(tool)
         source = lambda **fields: [{"name": "Sounds", "children": [
             {"name": "Door", "components": [{"type": "AudioSource", "fields": fields}]}]}]
         tool.check_audio(source(clip="DoorOpen", volume=1, loop=False, playOnAwake=False))
