@@ -2,6 +2,7 @@
 
 #include <spng.h>
 #include <turbojpeg.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,10 +42,42 @@ struct ImageSpngFree {
 };
 using ImageSpngPtr = std::unique_ptr<spng_ctx, ImageSpngFree>;
 
+uint32_t ImageBe32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+// Checks the CRC of every chunk from the signature up to IEND, before any
+// of the file is decoded. The decoder alone stops reading once the image
+// data's stream has ended, so the last image-data chunk's CRC would never be
+// compared and a changed byte there would decode as a wrong pixel. Bytes
+// after IEND are not part of the image and are not read. The result is the
+// problem, or empty when every chunk is intact.
+std::string ImagePngChunkProblem(std::span<const uint8_t> bytes) {
+  size_t at = sizeof kPngSignature;
+  while (true) {
+    if (bytes.size() - at < 12) return "PNG: the file ends inside a chunk";
+    const uint32_t length = ImageBe32(&bytes[at]);
+    if (length > 0x7fffffffu || length > bytes.size() - at - 12) return "PNG: the file ends inside a chunk";
+    const uint8_t* typeAndData = &bytes[at + 4];
+    const uLong crc = crc32_z(crc32_z(0, nullptr, 0), typeAndData, size_t{length} + 4);
+    if (static_cast<uint32_t>(crc) != ImageBe32(typeAndData + 4 + length)) {
+      const std::string type(reinterpret_cast<const char*>(typeAndData), 4);
+      bool printable = true;
+      for (char c : type) printable = printable && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+      return "PNG: the CRC of a chunk " + (printable ? "(" + type + ") " : std::string()) +
+             "does not match its data";
+    }
+    if (std::equal(typeAndData, typeAndData + 4, "IEND")) return {};
+    at += size_t{length} + 12;
+  }
+}
+
 DecodedImage ImageDecodePng(std::span<const uint8_t> bytes) {
-  // The zlib stream's Adler-32 is not checked: every chunk's CRC (image data
-  // included) still is, which catches the same damage, and skipping it makes
-  // decoding about a tenth faster (BM_PngDecode_Spng in bench/bench_image.cpp).
+  // Every chunk's CRC is checked first (image data included), which catches
+  // any changed byte the zlib stream's Adler-32 would; the decoder itself
+  // then skips the Adler-32, which makes decoding about a tenth faster
+  // (BM_PngDecode_Spng in bench/bench_image.cpp).
+  if (std::string p = ImagePngChunkProblem(bytes); !p.empty()) return ImageFailure(p);
   ImageSpngPtr ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
   if (!ctx) return ImageFailure("PNG: out of memory");
   // Ancillary chunks (text, ICC profiles) are bounded too: a file may not

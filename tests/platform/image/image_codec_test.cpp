@@ -86,6 +86,37 @@ INSTANTIATE_TEST_SUITE_P(
                        return b;
                      },
                      "PNG: "},
+        // The same in a PNG whose only IDAT is stored: one pixel byte near
+        // the end changed, the old CRC kept. It inflates cleanly, so only
+        // the CRC of the last image-data chunk can refuse it.
+        BadImageCase{"PngWithOneStoredIdatWhoseLastPixelByteChanged",
+                     [] {
+                       StoredPngParts p = StoredPng(Pattern(16, 16));
+                       p.file[p.idatPayload + p.idatLength - 5] ^= 0x01;  // before the Adler-32
+                       return p.file;
+                     },
+                     "PNG: the CRC of a chunk (IDAT) does not match its data"},
+        BadImageCase{"PngWhoseTextChunkCrcIsWrong",
+                     [] {
+                       StoredPngParts p = StoredPng(Pattern(16, 16), true);
+                       p.file[p.idatPayload - 8 - 1] ^= 0x01;  // the tEXt chunk's CRC
+                       return p.file;
+                     },
+                     "PNG: the CRC of a chunk (tEXt) does not match its data"},
+        BadImageCase{"PngWhoseIendCrcIsWrong",
+                     [] {
+                       Bytes b = PngOf(Pattern(8, 8));
+                       b.back() ^= 0x01;
+                       return b;
+                     },
+                     "PNG: the CRC of a chunk (IEND) does not match its data"},
+        BadImageCase{"PngWithNoIend",
+                     [] {
+                       Bytes b = PngOf(Pattern(8, 8));
+                       b.resize(b.size() - 12);
+                       return b;
+                     },
+                     "PNG: the file ends inside a chunk"},
         BadImageCase{"TruncatedJpeg", [] { return Cut(JpegOf(Pattern(64, 64)), 0.5); }, "JPEG: "},
         BadImageCase{"Gif", [] { return Text("GIF89a\x01\x00\x01\x00"); }, "not a PNG or JPEG image"},
         BadImageCase{"NoBytes", [] { return Bytes{}; }, "not a PNG or JPEG image: no bytes"},
@@ -114,6 +145,18 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "over the limit of 16777216"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The stored fixture is a real picture: it decodes to its pixels, so the
+// damaged cases above fail on the damage alone. Bytes after IEND are not
+// part of the image.
+TEST(ImageCodec, AStoredPngDecodesToItsPixelsWhateverFollowsItsEnd) {
+  const RgbaImage img = Pattern(16, 16);
+  Bytes file = StoredPng(img, true).file;
+  file.insert(file.end(), {'t', 'r', 'a', 'i', 'l'});
+  DecodedImage d = DecodeImage(file);
+  ASSERT_TRUE(d.ok()) << d.error;
+  EXPECT_EQ(d.image.rgba, img.rgba);
+}
 
 // A few kilobytes whose image data would inflate to 8 MiB: the decoder
 // inflates only what the header's 16 x 16 pixels need and stops there, so

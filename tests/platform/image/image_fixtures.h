@@ -77,6 +77,43 @@ inline Bytes HandMadePng(uint32_t width, uint32_t height, size_t rawBytes) {
   return out;
 }
 
+// `img` as a PNG with one IDAT whose deflate stream is stored, not
+// compressed, and an optional tEXt chunk before it: a changed byte of the
+// stream is then a changed pixel that inflates without complaint, so only
+// the chunk's CRC (or the stream's Adler-32) can tell.
+struct StoredPngParts {
+  Bytes file;
+  size_t idatPayload = 0;  // offset of the IDAT chunk's data in `file`
+  size_t idatLength = 0;
+};
+inline StoredPngParts StoredPng(const RgbaImage& img, bool withText = false) {
+  StoredPngParts parts;
+  Bytes& out = parts.file;
+  out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  Bytes ihdr;
+  PutBe32(ihdr, static_cast<uint32_t>(img.width));
+  PutBe32(ihdr, static_cast<uint32_t>(img.height));
+  ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+  PngChunk(out, "IHDR", ihdr);
+  if (withText) PngChunk(out, "tEXt", Bytes{'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'});
+  Bytes raw;
+  const size_t row = static_cast<size_t>(img.width) * 4;
+  for (int y = 0; y < img.height; ++y) {
+    raw.push_back(0);  // filter: none
+    raw.insert(raw.end(), img.rgba.begin() + static_cast<std::ptrdiff_t>(y * row),
+               img.rgba.begin() + static_cast<std::ptrdiff_t>((y + 1) * row));
+  }
+  uLongf len = compressBound(static_cast<uLong>(raw.size()));
+  Bytes z(len);
+  compress2(z.data(), &len, raw.data(), static_cast<uLong>(raw.size()), 0);
+  z.resize(len);
+  parts.idatPayload = out.size() + 8;
+  parts.idatLength = z.size();
+  PngChunk(out, "IDAT", z);
+  PngChunk(out, "IEND", {});
+  return parts;
+}
+
 // `jpeg` with the frame header's dimensions replaced.
 inline Bytes JpegClaiming(Bytes jpeg, uint16_t width, uint16_t height) {
   for (size_t i = 2; i + 9 < jpeg.size(); ++i)
