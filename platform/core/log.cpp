@@ -13,10 +13,61 @@ void FailCheck(const char* expr, const char* message, const char* file, int line
   throw CheckFailed(text);
 }
 
+namespace {
+
+// Length of the well-formed UTF-8 sequence at the start of `s` (no overlong
+// forms, no surrogates, nothing past U+10FFFF), or 0 when it is not one.
+size_t Utf8SequenceLength(std::string_view s) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char b0 = byte(0);
+  if (b0 < 0x80) return 1;
+  size_t n = 0;
+  unsigned char lo = 0x80, hi = 0xbf;  // the allowed range of the second byte
+  if (b0 >= 0xc2 && b0 <= 0xdf) {
+    n = 2;
+  } else if (b0 >= 0xe0 && b0 <= 0xef) {
+    n = 3;
+    if (b0 == 0xe0) lo = 0xa0;
+    if (b0 == 0xed) hi = 0x9f;
+  } else if (b0 >= 0xf0 && b0 <= 0xf4) {
+    n = 4;
+    if (b0 == 0xf0) lo = 0x90;
+    if (b0 == 0xf4) hi = 0x8f;
+  } else {
+    return 0;
+  }
+  if (s.size() < n || byte(1) < lo || byte(1) > hi) return 0;
+  for (size_t i = 2; i < n; ++i)
+    if (byte(i) < 0x80 || byte(i) > 0xbf) return 0;
+  return n;
+}
+
+}  // namespace
+
+std::string LogLine(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    const auto c = static_cast<unsigned char>(text.front());
+    size_t n = 1;
+    if (c == '\n' || c == '\r') {
+      out += ' ';
+    } else if (c >= 0x20 && c != 0x7f && (n = Utf8SequenceLength(text)) > 0) {
+      out.append(text.substr(0, n));
+    } else {
+      n = 1;
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xf];
+    }
+    text.remove_prefix(n);
+  }
+  return out;
+}
+
 void Log::Write(std::string_view line) {
-  std::string clean(line);
-  std::replace_if(
-      clean.begin(), clean.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  const std::string clean = LogLine(line);
   for (auto& sink : sinks_) sink->Write(clean);
 }
 

@@ -1,7 +1,11 @@
 #pragma once
-// The engine log. Every entry is one line: embedded line breaks are turned
-// into spaces so that a reader can rely on "one entry, one line". Sinks are
-// attached per engine; a test or the driver reads the in-memory capture.
+// The engine log. Every entry is one line of valid UTF-8: embedded line
+// breaks are turned into spaces so that a reader can rely on "one entry, one
+// line", and every other control byte and every byte that is not part of
+// well-formed UTF-8 is written as "\xNN" (a NUL in a remote catalogue's name,
+// a server's reason phrase in Latin-1), so text from outside can neither
+// cut a line nor reach a terminal raw. Sinks are attached per engine; a test
+// or the driver reads the in-memory capture.
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -23,9 +27,13 @@ class LogSink {
   virtual void Write(std::string_view line) = 0;
 };
 
+// `text` as a log line: line breaks become spaces; control bytes other than
+// those, DEL and bytes outside well-formed UTF-8 become "\xNN".
+std::string LogLine(std::string_view text);
+
 class Log {
  public:
-  // Writes one entry to every sink. Line breaks inside `line` become spaces.
+  // Writes one entry to every sink, as LogLine makes it.
   void Write(std::string_view line);
 
   void AddSink(std::shared_ptr<LogSink> sink);

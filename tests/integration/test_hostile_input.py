@@ -2,18 +2,20 @@
 buttons bound to click each other, values and scenes nested without end,
 numbers beyond their range, files that are not small regular files,
 simulator values out of range, one command asking for too much work, and
-too little memory. Each gets one error reply or one log line and the game
-goes on; out of memory ends the game with one line and a non-zero exit
-code. Nothing crashes.
+too little memory, and remote text holding NUL bytes or broken UTF-8. Each
+gets one error reply or one log line and the game goes on; out of memory
+ends the game with one line and a non-zero exit code. Nothing crashes.
 
 Run from this folder: python3 -m unittest -v test_hostile_input
 """
 
+import http.server
 import json
 import os
 import shutil
 import subprocess
 import tempfile
+import threading
 import unittest
 
 from morva_driver import Game, binary, offline_deployment, run_once
@@ -318,6 +320,56 @@ def sanitized(path):
             if marker in tail + chunk:
                 return True
             tail = chunk[-len(marker):]
+
+
+class RemoteText(Hostile):
+    def test_remote_text_with_nul_bytes_and_broken_utf8_reaches_the_log_escaped(self):
+        # A catalogue whose names hold NULs, and an image answered 404 with a
+        # Latin-1 reason phrase holding a control byte.
+        catalogue = {"allData": [
+            {"gameIdentifier": "nul\u0000id\u001b[2J", "gameState": True, "textureFullName": "/a\u0000b.png",
+             "advertisingImageLink": "", "destinationLink": ""},
+            {"gameIdentifier": "missing", "gameState": True, "textureFullName": "/missing.png",
+             "advertisingImageLink": "{base}missing.png", "destinationLink": ""}]}
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                if self.path == "/missing.png":
+                    self.send_response(404, "N\xe9ant\x01")
+                    body = b""
+                else:
+                    self.send_response(200)
+                    body = (b"TRUE" if self.path == "/activator.txt" else json.dumps(catalogue).replace(
+                        "{base}", "http://127.0.0.1:%d/" % server.server_port).encode())
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        base = "http://127.0.0.1:%d/" % server.server_port
+        config = offline_deployment(os.path.join(self.make_dir(), "deployment.json"),
+                                    moreGamesActivatorLink=base + "activator.txt",
+                                    moreGamesCatalogueLink=base + "catalogue.json")
+        game = self.game(args=["--config", config])
+        for _ in range(8):
+            game.run(0.5, dt=0.25)
+            game.settle(timeout=30)
+        lines, _ = game.log()
+        self.assertEqual(game.quit(), 0)
+        with open(os.path.join(game.data_dir, "player.log"), "rb") as f:
+            stored = f.read()
+        self.assertNotIn(b"\0", stored)
+        self.assertNotIn(b"\x1b", stored)
+        text = stored.decode("utf-8")  # strict: every byte is well-formed UTF-8
+        for expected in ("Adding the Game: nul\\x00id\\x1b[2J", "\"/a\\x00b.png\"", "HTTP 404 N\\xe9ant\\x01"):
+            self.assertEqual(sum(expected in line for line in text.splitlines()), 1, expected)
+            self.assertEqual(sum(expected in line for line in lines), 1, expected)
 
 
 class OutOfMemory(Hostile):

@@ -53,6 +53,33 @@ TEST(CoreLog, EveryEntryIsOneLine) {
   }
 }
 
+// Text from outside (a catalogue's names, a server's reason phrase) reaches
+// the log as valid UTF-8 with its control bytes spelled out.
+TEST(CoreLog, ControlBytesAndBrokenUtf8AreWrittenAsHexEscapes) {
+  struct Case {
+    std::string written;
+    std::string stored;
+  };
+  for (const auto& c : {
+           Case{std::string("nul\0inside", 10), "nul\\x00inside"},
+           Case{"bell\a tab\t esc\x1b[31m del\x7f", "bell\\x07 tab\\x09 esc\\x1b[31m del\\x7f"},
+           Case{"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"},
+           Case{"latin-1 caf\xe9!", "latin-1 caf\\xe9!"},
+           Case{"cut \xe2\x82", "cut \\xe2\\x82"},
+           Case{"overlong \xc0\xaf", "overlong \\xc0\\xaf"},
+           Case{"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
+           Case{"past U+10FFFF \xf4\x90\x80\x80", "past U+10FFFF \\xf4\\x90\\x80\\x80"},
+           Case{"stray \x80 continuation", "stray \\x80 continuation"},
+           Case{"a\\x00 stays as written", "a\\x00 stays as written"},
+       }) {
+    Log log;
+    auto sink = std::make_shared<MemorySink>();
+    log.AddSink(sink);
+    log.Write(c.written);
+    EXPECT_EQ(sink->Lines(), Lines{c.stored}) << c.stored;
+  }
+}
+
 TEST(CoreLog, MemorySinkCapturesInOrderAndEverySinkGetsEachLine) {
   Log log;
   auto first = std::make_shared<MemorySink>(), second = std::make_shared<MemorySink>();
