@@ -34,8 +34,12 @@ void AskForRating(Behaviour& owner, std::string_view component) {
 }
 
 int GetPref(const Behaviour& owner, std::string_view key) {
+  return GamePrefInRange(key, GetStoredPref(owner, key));
+}
+
+int GetStoredPref(const Behaviour& owner, std::string_view key) {
   PrefStore* prefs = owner.engine().Service<PrefStore>();
-  return GamePrefInRange(key, prefs ? prefs->GetInt(key) : 0);
+  return prefs ? prefs->GetInt(key) : 0;
 }
 
 void SetPref(const Behaviour& owner, std::string_view key, int value) {

@@ -31,6 +31,10 @@ void AskForRating(Behaviour& owner, std::string_view component);
 // (GamePrefInRange, game_prefs.h). Without a preference store reads give 0
 // and writes are dropped.
 int GetPref(const Behaviour& owner, std::string_view key);
+// The same preference as stored, for the fields that hold the value read
+// ("LevelNo" in `levelNo`, "Sound" in `soundState`): whoever does arithmetic
+// on it or indexes with it brings it into range there.
+int GetStoredPref(const Behaviour& owner, std::string_view key);
 void SetPref(const Behaviour& owner, std::string_view key, int value);
 
 // Applies a graphics quality level by index (the device clamps it).

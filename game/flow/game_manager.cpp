@@ -86,7 +86,7 @@ GameManager* GameManager::instance(Engine& engine) {
 
 void GameManager::Awake() {
   engine().time().SetTimeScale(1);
-  soundState = flow::GetPref(*this, flow::kPrefSound);
+  soundState = flow::GetStoredPref(*this, flow::kPrefSound);
   ApplySound();
   quality = flow::GetPref(*this, flow::kPrefQuality);
   auto& shared = engine().ClassWide<GameManagerClassWide>();
@@ -95,7 +95,7 @@ void GameManager::Awake() {
   else if (shared._Obj != this)
     engine().Destroy(&gameObject());  // the rest of the step still runs
   flow::ApplyQuality(*this, quality);
-  levelNo = flow::GetPref(*this, flow::kPrefLevelNo);
+  levelNo = flow::GetStoredPref(*this, flow::kPrefLevelNo);
   Log(std::to_string(levelNo));
   levelsActive();
 }
@@ -193,11 +193,14 @@ void GameManager::Resume() {
 }
 
 void GameManager::onComplete() {
-  // Progress never goes down. "UnlockLevels" is read in range (above 5 it
-  // reads as 5, game_prefs.h) and this writes at most 5: past the last level
-  // is as far as progress goes, whatever `levelNo` holds.
-  const int reached = levelNo < flow::kLevelCount ? levelNo + 1 : flow::kLevelCount + 1;
-  if (flow::GetPref(*this, flow::kPrefUnlockLevels) < reached) flow::SetPref(*this, flow::kPrefUnlockLevels, reached);
+  // Progress never goes down. "UnlockLevels" and the level are taken in
+  // range (game_prefs.h: above 5 both read as 5, a level below 0 as 0) and
+  // this writes at most 5: past the last level is as far as progress goes,
+  // whatever `levelNo` holds.
+  const int level = flow::GamePrefInRange(flow::kPrefLevelNo, levelNo);
+  const int reached = level < flow::kLevelCount ? level + 1 : flow::kLevelCount + 1;
+  if (flow::GetPref(*this, flow::kPrefUnlockLevels) < reached)
+    flow::SetPref(*this, flow::kPrefUnlockLevels, reached);
   engine().time().SetTimeScale(0);
   GameObject* dialog = refs_.Need(Level_Complete_Dialogbox, "Level_Complete_Dialogbox");
   if (!dialog) return;

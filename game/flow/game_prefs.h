@@ -4,9 +4,13 @@
 // read in. The ad layer's keys are the ad controller's (ads/).
 //
 // The store may hold any 32-bit value under these keys (an older build, a
-// hand-edited file). Every read brings the value into its key's range
-// first (GamePrefInRange), so no arithmetic on it can overflow, and a value
-// outside the range means what the rules say for such values:
+// hand-edited file). A read brings the value into its key's range
+// (GamePrefInRange) before anything is computed from it, so no arithmetic on
+// it can overflow, and a value outside the range means what the rules say
+// for such values. The fields that hold "LevelNo" and "Sound" (`levelNo`,
+// `soundState`) keep the value as stored, and so does the log line of the
+// level read; their uses (a level's row, the next level, progress, the
+// audio sources) go by the table:
 //
 //   key            range    what a value outside it reads as
 //   "LevelNo"      0..5     below 0: 0; above 5: 5. Levels are 1..4; 0 (none
@@ -42,7 +46,8 @@ inline constexpr int kPrefNeither = -1;
 constexpr int GamePrefInRange(std::string_view key, int stored) {
   if (key == kPrefLevelNo) return std::clamp(stored, 0, kLevelCount + 1);
   if (key == kPrefUnlockLevels) return std::clamp(stored, -1, kLevelCount + 1);
-  if (key == kPrefSound || key == kPrefPrivacyCheck) return stored == 0 || stored == 1 ? stored : kPrefNeither;
+  if (key == kPrefSound || key == kPrefPrivacyCheck)
+    return stored == 0 || stored == 1 ? stored : kPrefNeither;
   if (key == kPrefQuality) return std::clamp(stored, 0, kHighestQuality);
   if (key == kPrefCaptionsOff) return stored == 1 ? 1 : 0;
   return stored;

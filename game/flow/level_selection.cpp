@@ -30,7 +30,7 @@ void LevelSelection::Describe(TypeBuilder<LevelSelection>& t) {
 
 void LevelSelection::Start() {
   engine().time().SetTimeScale(1);
-  soundState = flow::GetPref(*this, flow::kPrefSound);
+  soundState = flow::GetStoredPref(*this, flow::kPrefSound);
   if (soundState == 0 || soundState == 1) {
     GameObject* holder = refs_.Need(audiosource, "audiosource");
     AudioSource* source = holder ? refs_.NeedAudio(*holder, "audiosource") : nullptr;

@@ -46,13 +46,14 @@ void MainMenu::Describe(TypeBuilder<MainMenu>& t) {
 }
 
 void MainMenu::Awake() {
-  if (const auto* settings = engine().Service<DeploymentSettings>(); settings && !settings->moreAppsUrl.empty())
+  if (const auto* settings = engine().Service<DeploymentSettings>();
+      settings && !settings->moreAppsUrl.empty())
     moreAppsUrl = settings->moreAppsUrl;
 }
 
 void MainMenu::Start() {
   engine().time().SetTimeScale(1);
-  soundState = flow::GetPref(*this, flow::kPrefSound);
+  soundState = flow::GetStoredPref(*this, flow::kPrefSound);
   if (soundState == 0 && !(SetMusic(false) && ShowSoundMarks(false))) return;
   if (soundState == 1 && !(SetMusic(true) && ShowSoundMarks(true))) return;
   quality = flow::GetPref(*this, flow::kPrefQuality);

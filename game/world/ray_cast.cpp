@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "game/flow/flow_support.h"
-#include "game/flow/game_prefs.h"
 #include "game/flow/game_manager.h"
+#include "game/flow/game_prefs.h"
 #include "platform/anim/animation.h"
 #include "platform/core/engine.h"
 
@@ -155,7 +155,7 @@ void RayCast::Describe(TypeBuilder<RayCast>& t) {
 // ---- Hooks ------------------------------------------------------------------
 
 void RayCast::Start() {
-  levelNo = flow::GetPref(*this, flow::kPrefLevelNo);
+  levelNo = flow::GetStoredPref(*this, flow::kPrefLevelNo);
   room1Opened = room2Opened = room3Opened = room4Opened = false;
   ward1Opened = ward2Opened = ward3Opened = ward4Opened = ward5Opened = false;
   exit1Opened = bedUsed = roomThingsDone = false;

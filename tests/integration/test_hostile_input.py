@@ -207,6 +207,20 @@ class Numbers(Hostile):
         with open(os.path.join(game.data_dir, "player.log"), "rb") as f:
             self.assertNotIn(b"\0", f.read())
 
+    def test_stored_numbers_outside_their_range_are_kept_as_read_and_open_nothing(self):
+        game = self.game()
+        game.prefs_set("LevelNo", 7)
+        game.prefs_set("Sound", 2)
+        since = game.log()[1]
+        game.load("GamePlay")
+        game.step(2)
+        self.assertEqual(game.get("GameManager", "levelNo"), 7)
+        self.assertEqual(game.get("GameManager", "soundState"), 2)
+        self.assertIn("7", game.log(since)[0], "the bare number as read")
+        self.assertFalse(game.obj("/Canvas/Objective")["active"])
+        self.assertEqual(game.state()["timeScale"], 1)
+        self.assertEqual(game.quit(), 0)
+
     def test_a_stored_level_at_the_int_limit_completes_without_locking_every_level(self):
         game = self.game()
         game.prefs_set("LevelNo", 2147483647)

@@ -90,4 +90,14 @@ class FlowWorld {
 
 class FlowTest : public ::testing::Test, public FlowWorld {};
 
+// A component's field as the driver reads it, private fields included.
+inline Json FieldOf(const Component& c, std::string_view field) {
+  const FieldInfo* f = c.Type().FindField(field);
+  if (!f) {
+    ADD_FAILURE() << "no field " << field;
+    return nullptr;
+  }
+  return f->get(c);
+}
+
 }  // namespace morva::flow_test

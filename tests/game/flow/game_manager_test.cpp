@@ -4,6 +4,7 @@
 // accessor makes when a scene has none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -90,10 +91,15 @@ TEST_F(GameManagerTest, EachLevelOpensFrozenOnItsObjectiveAndPlaysItsIntroInGame
   }
 }
 
+// `levelNo` and its log line hold the number as stored, however far out.
 TEST_F(GameManagerTest, ALevelNumberOutsideOneToFourActivatesNothingAndLeavesTimeRunning) {
-  for (int level : {0, 5, -1}) {
+  for (int level : {0, 5, -1, 7, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
     SCOPED_TRACE("LevelNo " + std::to_string(level));
+    log->Clear();
     GameManager* gm = StartLevel(level);
+    EXPECT_EQ(FieldOf(*gm, "levelNo"), level);
+    EXPECT_EQ(std::count(log->Lines().begin(), log->Lines().end(), std::to_string(level)), 1)
+        << "the bare number as read";
     EXPECT_FALSE(Active("/Canvas/Objective"));
     for (const char* root : kLevelRoots) EXPECT_FALSE(Active(root)) << root;
     EXPECT_FALSE(Active("/CutSceneCam"));
@@ -118,7 +124,8 @@ TEST_F(GameManagerTest, SoundZeroDisablesBothSourcesOneEnablesBothAnyOtherValueL
     bool first, second;
   };
   // The scene gives the first source enabled and the second disabled.
-  for (auto [sound, first, second] : {Case{0, false, false}, {1, true, true}, {2, true, false}}) {
+  for (auto [sound, first, second] :
+       {Case{0, false, false}, {1, true, true}, {2, true, false}, {-1, true, false}, {-7, true, false}}) {
     SCOPED_TRACE("Sound " + std::to_string(sound));
     SetPref("Sound", sound);
     GameManager* gm = Bare();
@@ -128,6 +135,7 @@ TEST_F(GameManagerTest, SoundZeroDisablesBothSourcesOneEnablesBothAnyOtherValueL
     b->AddComponent<AudioSource>()->SetEnabled(false);
     gm->audiosource = {a, b};
     Wake(gm);
+    EXPECT_EQ(FieldOf(*gm, "soundState"), sound) << "the value as stored";
     EXPECT_EQ(a->GetComponent<AudioSource>()->enabled(), first);
     EXPECT_EQ(b->GetComponent<AudioSource>()->enabled(), second);
     engine.Destroy(&gm->gameObject());

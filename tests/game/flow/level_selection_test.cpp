@@ -117,13 +117,15 @@ TEST_F(LevelSelectionTest, TheScreensMusicFollowsTheStoredSound) {
     bool enabled;
     bool sceneEnabled;  // as the test sets it before the start step
   };
-  for (auto [sound, enabled, sceneEnabled] : {Case{0, false, true}, {1, true, false}, {2, false, false}}) {
+  for (auto [sound, enabled, sceneEnabled] :
+       {Case{0, false, true}, {1, true, false}, {2, false, false}, {2, true, true}, {-1, true, true}}) {
     SCOPED_TRACE("Sound " + std::to_string(sound));
     SetPref("Sound", sound);
     Load("LevelSelection");
     At("/LevelMusic")->GetComponent<AudioSource>()->SetEnabled(sceneEnabled);
     Frames();
     EXPECT_EQ(SourceEnabled("/LevelMusic"), enabled);
+    EXPECT_EQ(FieldOf(*engine.FindComponent<LevelSelection>(), "soundState"), sound) << "the value as stored";
   }
 }
 

@@ -128,6 +128,7 @@ TEST_F(MainMenuTest, PreferenceValuesTheMenuNeverWritesLeaveTheSceneAsItIs) {
   EXPECT_TRUE(Active(kPrivacy)) << "PrivacyCheck 2";
   EXPECT_TRUE(Shown(kOn) && Shown(kOff)) << "Sound 2";
   EXPECT_FALSE(SourceEnabled(kMusic)) << "Sound 2";
+  EXPECT_EQ(FieldOf(*engine.FindComponent<MainMenu>(), "soundState"), 2) << "the value as stored";
   EXPECT_EQ(device->qualityLevel(), 1) << "qualitylvl 1 is applied by index";
   EXPECT_TRUE(Shown(kHigh) && !Shown(kMedium) && !Shown(kLow)) << "qualitylvl 1 marks nothing";
 

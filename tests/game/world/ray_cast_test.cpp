@@ -324,6 +324,17 @@ TEST(RayCast, BedWithoutLevelOnlyConsumesTheBed) {
   EXPECT_FALSE(s.ray->IsInvoking());
 }
 
+// A stored level beyond the four is kept as read and opens no ward.
+TEST(RayCast, ALevelBeyondTheFourIsKeptAsReadAndTheBedOpensNothing) {
+  Scene s(7);
+  s.Frames(1);
+  EXPECT_EQ(World::Get(*s.ray, "levelNo").get<int>(), 7);
+  s.LookAt("Bed");
+  s.Frames(1);
+  EXPECT_TRUE(s.Flag("bedUsed"));
+  EXPECT_FALSE(s.ray->IsInvoking());
+}
+
 TEST(RayCast, CompleteCallsOnCompleteEveryFrame) {
   Scene s(2);
   s.Frames(1);
