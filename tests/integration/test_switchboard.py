@@ -246,6 +246,42 @@ class Lint(unittest.TestCase):
                 self.assertIn((role, rule, severity), findings(report))
                 self.assertEqual(status, 1 if severity == "error" else 0)
 
+    def test_files_over_the_games_limits_and_files_that_are_not_files_are_found_unread(self):
+        # Sparse files (truncate): as big as they say, with no disk behind
+        # them. A linter that read them whole would need a terabyte.
+        terabyte, text_limit, image_limit = 1 << 40, 1 << 20, 16 << 20
+        cases = [
+            ("main.txt", terabyte, "main-list"),
+            ("accounts/2.txt", text_limit + 1, "account"),
+            ("ads-state.txt", terabyte, "ads-state"),
+            ("elements.txt", 3 << 30, "elements"),
+            ("more-games-activator.txt", terabyte, "more-games-activator"),
+            ("more-games.json", text_limit + 1, "more-games-catalogue"),
+            ("more-games/mist_ward.png", terabyte, "promotion-image"),
+            ("more-games/night_shift.jpg", image_limit + 1, "promotion-image"),
+        ]
+        for name, size, role in cases:
+            with self.subTest(name):
+                board = copy_sample(self)
+                with open(os.path.join(board, name), "r+b") as f:
+                    f.truncate(size)
+                status, report = lint(board)
+                self.assertIn((role, "over-limit", "error"), findings(report))
+                self.assertEqual(status, 1)
+        # Nothing there is read, or waited on.
+        for name, role, make in (("elements.txt", "elements", os.mkfifo),
+                                 ("ads-state.txt", "ads-state", os.mkdir)):
+            with self.subTest(name):
+                board = copy_sample(self)
+                os.remove(os.path.join(board, name))
+                make(os.path.join(board, name))
+                status, report = lint(board)
+                self.assertEqual((status, findings(report)), (1, {(role, "fetch-failed", "error")}))
+        status, report = lint("/dev", "--main", "zero", "--ads-state", "null", "--elements", "urandom")
+        self.assertEqual(status, 1)
+        self.assertEqual({(f["file"], f["findings"][0]["rule"]) for f in report["files"]},
+                         {("zero", "fetch-failed"), ("null", "fetch-failed"), ("urandom", "fetch-failed")})
+
     def test_the_deployment_links_are_fetched_as_the_game_fetches_them(self):
         board = copy_sample(self)
         write(board, "list.txt", "")
