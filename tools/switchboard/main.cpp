@@ -130,6 +130,8 @@ int Serve(const std::vector<std::string>& args) {
       } else if (a == "--status") {
         if (!SplitPair(args[++i], path, value)) return UsageError("--status wants PATH=CODE");
         options.faults.status[path] = std::stoi(value);
+        if (options.faults.status[path] < 200 || options.faults.status[path] > 599)
+          return UsageError("--status: a code from 200 to 599");
       } else if (a == "--redirect") {
         if (!SplitPair(args[++i], path, value)) return UsageError("--redirect wants PATH=URL");
         options.faults.redirect[path] = value;
