@@ -1,9 +1,11 @@
 """The remote switchboard tool, `morva-switchboard`, as a black box: `serve`
 answers files of a folder and nothing outside it, each fault switch does
-what it says, `lint` passes the sample switchboard (assets/remote) and finds
-every fault planted in a copy of it, from the folder and through the links
-of a deployment file; and a real static host (nginx) serving the sample
-reads clean too.
+what it says, and slow, silent, crowding or malformed clients neither hold
+up a normal request nor stay; `lint` passes the sample switchboard
+(assets/remote), finds every fault planted in a copy of it, from the folder
+and through the links of a deployment file, and reads no file further than
+the game would; and a real static host (nginx) serving the sample reads
+clean too.
 
 Run from this folder: python3 -m unittest -v test_switchboard
 """
@@ -236,8 +238,8 @@ class HostileClients(unittest.TestCase):
     def setUp(self):
         self.board = copy_sample(self)
         write(self.board, "ok.txt", "ok")
-        self.server = Server(self.board)
-        self.addCleanup(self.server.stop)
+        self.server = Server(self.board, "--stall", "/stalled.txt")
+        self.addCleanup(lambda: self.assertEqual(self.server.stop(), 0))
 
     def connect(self, address="127.0.0.1"):
         sock = socket.create_connection(("127.0.0.1", self.server.port), timeout=30,
@@ -271,6 +273,17 @@ class HostileClients(unittest.TestCase):
         # Every one of them is cut, though none ever stops sending.
         self.assertTrue(wait_until(lambda: all(cut(sock) for sock in slow), HEAD_SECONDS + 50))
 
+    def test_a_request_is_answered_at_once_beside_slow_heads_and_stalled_answers_of_another_client(self):
+        trickling = [self.connect("127.0.0.2") for _ in range(40)]
+        for sock in trickling:
+            sock.sendall(b"GET /ok.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ")
+        stalled = [self.connect("127.0.0.3") for _ in range(PER_ADDRESS)]
+        for sock in stalled:
+            sock.sendall(b"GET /stalled.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+        status, _, body = self.server.request("/ok.txt", timeout=HEAD_SECONDS)
+        self.assertEqual((status, body), (200, b"ok"))
+        self.assertFalse(any(cut(sock) for sock in trickling + stalled))
+
     def test_one_client_address_cannot_take_every_connection_nor_all_of_them_a_new_client(self):
         flood = [self.connect("127.0.0.2") for _ in range(PER_ADDRESS + 36)]
         others = [self.connect("127.0.0.%d" % (3 + i % 4)) for i in range(240)]
@@ -285,7 +298,8 @@ class HostileClients(unittest.TestCase):
     def test_requests_as_sent_on_one_connection(self):
         close = b"Connection: close\r\n\r\n"
         cases = [
-            ("two requests sent at once", b"GET /ok.txt HTTP/1.1\r\nHost: x\r\n\r\nGET /ok.txt HTTP/1.1\r\n" + close,
+            ("two requests sent at once",
+             b"GET /ok.txt HTTP/1.1\r\nHost: x\r\n\r\nGET /ok.txt HTTP/1.1\r\n" + close,
              [(200, b"ok"), (200, b"ok")], ()),
             ("HTTP/1.0 closes after its answer", b"GET /ok.txt HTTP/1.0\r\n\r\nGET /ok.txt HTTP/1.0\r\n\r\n",
              [(200, b"ok")], ()),
@@ -296,7 +310,8 @@ class HostileClients(unittest.TestCase):
              [(200, b""), (200, b"ok")], (0,)),
             ("not HTTP", b"HELLO\r\n\r\n", [(400, b"bad request\n")], ()),
             ("HTTP/2", b"PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", [(400, b"bad request\n")], ()),
-            ("a folded field", b"GET /ok.txt HTTP/1.1\r\nX-A: 1\r\n 2\r\n\r\n", [(400, b"bad request\n")], ()),
+            ("a folded field", b"GET /ok.txt HTTP/1.1\r\nX-A: 1\r\n 2\r\n\r\n",
+             [(400, b"bad request\n")], ()),
             ("a head over 16 KiB", b"GET /ok.txt HTTP/1.1\r\nX-A: " + b"a" * 20000 + b"\r\n\r\n",
              [(431, b"request head too large\n")], ()),
             ("a method not known", b"BREW /ok.txt HTTP/1.1\r\n" + close, [(405, b"read-only\n")], ()),
