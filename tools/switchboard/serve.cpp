@@ -15,14 +15,13 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tools/switchboard/request_head.h"
@@ -209,7 +208,6 @@ class SwitchServer::Host {
   void ReadFrom(Id id);
   void TakeUpHead(Id id);
   void CutOverdue();
-  void Cut(Id id, const std::string& why);
   // Hands the connection to a thread of its own, which answers `head`, or
   // with `refusal` (a status) when the head could not be read.
   void Dispatch(std::unique_ptr<Connection> connection, RequestHead head, int refusal = 0);
