@@ -1,9 +1,11 @@
 """The remote switchboard tool, `morva-switchboard`, as a black box: `serve`
 answers files of a folder and nothing outside it, each fault switch does
-what it says, `lint` passes the sample switchboard (assets/remote) and finds
-every fault planted in a copy of it, from the folder and through the links
-of a deployment file; and a real static host (nginx) serving the sample
-reads clean too.
+what it says, and slow, silent, crowding or malformed clients neither hold
+up a normal request nor stay; `lint` passes the sample switchboard
+(assets/remote), finds every fault planted in a copy of it, from the folder
+and through the links of a deployment file, and reads no file further than
+the game would; and a real static host (nginx) serving the sample reads
+clean too.
 
 Run from this folder: python3 -m unittest -v test_switchboard
 """
@@ -17,6 +19,7 @@ import signal
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -28,6 +31,8 @@ SAMPLE = os.path.join(ROOT, "assets", "remote")
 START_TIMEOUT = 30.0   # seconds for the server's first line
 STOP_TIMEOUT = 30.0    # seconds for it to end after SIGTERM
 LINT_TIMEOUT = 120.0   # seconds for one lint run
+HEAD_SECONDS = 10.0    # the server's time for a whole request head, from accept
+PER_ADDRESS, IN_ALL = 64, 256   # connections the server keeps from one address, and in all
 
 APP = "ca-app-pub-1234567890123456~1234567890"
 UNITS = ["ca-app-pub-1234567890123456/1111111111", "ca-app-pub-1234567890123456/2222222222",
@@ -199,6 +204,147 @@ class Serve(unittest.TestCase):
             self.assertIn("usage: morva-switchboard", done.stdout, args)
 
 
+def cut(sock):
+    """True once the server has answered or closed a connection that never
+    sent a whole request (it sends nothing else to one)."""
+    return bool(select.select([sock], [], [], 0)[0])
+
+
+def wait_until(condition, seconds):
+    """Polls `condition` until it holds or `seconds` have passed; its last value."""
+    end = time.monotonic() + seconds
+    while not condition() and time.monotonic() < end:
+        time.sleep(0.1)
+    return condition()
+
+
+def answers(raw, heads=()):
+    """(status, body) of each answer in `raw`, the bytes of a connection up
+    to its end; the answers at the positions in `heads` are to HEAD requests."""
+    out = []
+    while raw:
+        head, _, raw = raw.partition(b"\r\n\r\n")
+        lines = head.decode("latin-1").split("\r\n")
+        fields = {k.strip().lower(): v.strip() for k, v in (line.split(":", 1) for line in lines[1:])}
+        length = 0 if len(out) in heads else int(fields.get("content-length", 0))
+        out.append((int(lines[0].split()[1]), raw[:length]))
+        raw = raw[length:]
+    return out
+
+
+class HostileClients(unittest.TestCase):
+    """Clients that send their requests slowly, or not at all, or wrongly."""
+
+    def setUp(self):
+        self.board = copy_sample(self)
+        write(self.board, "ok.txt", "ok")
+        self.server = Server(self.board, "--stall", "/stalled.txt")
+        self.addCleanup(lambda: self.assertEqual(self.server.stop(), 0))
+
+    def connect(self, address="127.0.0.1"):
+        sock = socket.create_connection(("127.0.0.1", self.server.port), timeout=30,
+                                        source_address=(address, 0))
+        self.addCleanup(sock.close)
+        return sock
+
+    def test_slow_clients_do_not_keep_a_request_waiting_and_are_cut_at_their_head_deadline(self):
+        slow = [self.connect() for _ in range(80)]
+        for sock in slow:
+            sock.sendall(b"GET /ok.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ")
+        stop = threading.Event()
+
+        def trickle():   # one more header byte a second on each, for ever
+            while not stop.wait(1.0):
+                for sock in slow:
+                    try:
+                        sock.send(b"x")
+                    except OSError:
+                        pass
+        trickler = threading.Thread(target=trickle)
+        trickler.start()
+        self.addCleanup(trickler.join)
+        self.addCleanup(stop.set)
+        time.sleep(2.0)   # the slow clients have been at it a while
+
+        status, _, body = self.server.request("/ok.txt", timeout=HEAD_SECONDS)
+        self.assertEqual((status, body), (200, b"ok"))
+        # Answered while slow clients were still held, not once they were cut.
+        self.assertFalse(all(cut(sock) for sock in slow))
+        # Every one of them is cut, though none ever stops sending.
+        self.assertTrue(wait_until(lambda: all(cut(sock) for sock in slow), HEAD_SECONDS + 50))
+
+    def test_a_request_is_answered_at_once_beside_slow_heads_and_stalled_answers_of_another_client(self):
+        trickling = [self.connect("127.0.0.2") for _ in range(40)]
+        for sock in trickling:
+            sock.sendall(b"GET /ok.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ")
+        stalled = [self.connect("127.0.0.3") for _ in range(PER_ADDRESS)]
+        for sock in stalled:
+            sock.sendall(b"GET /stalled.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n")
+        status, _, body = self.server.request("/ok.txt", timeout=HEAD_SECONDS)
+        self.assertEqual((status, body), (200, b"ok"))
+        self.assertFalse(any(cut(sock) for sock in trickling + stalled))
+
+    def test_one_client_address_cannot_take_every_connection_nor_all_of_them_a_new_client(self):
+        flood = [self.connect("127.0.0.2") for _ in range(PER_ADDRESS + 36)]
+        others = [self.connect("127.0.0.%d" % (3 + i % 4)) for i in range(240)]
+        time.sleep(1.5)   # long enough for a new client to take the place of a silent one
+        status, _, body = self.server.request("/ok.txt", timeout=HEAD_SECONDS)
+        self.assertEqual((status, body), (200, b"ok"))
+        held = lambda socks: sum(not cut(sock) for sock in socks)
+        # All the room but the place the request took; no more than its share for one address.
+        self.assertTrue(wait_until(lambda: held(flood + others) == IN_ALL - 1, 5), held(flood + others))
+        self.assertLessEqual(held(flood), PER_ADDRESS)
+
+    def test_requests_as_sent_on_one_connection(self):
+        close = b"Connection: close\r\n\r\n"
+        cases = [
+            ("two requests sent at once",
+             b"GET /ok.txt HTTP/1.1\r\nHost: x\r\n\r\nGET /ok.txt HTTP/1.1\r\n" + close,
+             [(200, b"ok"), (200, b"ok")], ()),
+            ("HTTP/1.0 closes after its answer", b"GET /ok.txt HTTP/1.0\r\n\r\nGET /ok.txt HTTP/1.0\r\n\r\n",
+             [(200, b"ok")], ()),
+            ("a query and a fragment", b"GET /ok.txt?v=2#top HTTP/1.1\r\n" + close, [(200, b"ok")], ()),
+            ("a link for a target", b"GET http://127.0.0.1/ok.txt HTTP/1.1\r\n" + close, [(200, b"ok")], ()),
+            ("line ends without CR", b"GET /ok.txt HTTP/1.1\nConnection: close\n\n", [(200, b"ok")], ()),
+            ("HEAD, then GET", b"HEAD /ok.txt HTTP/1.1\r\n\r\nGET /ok.txt HTTP/1.1\r\n" + close,
+             [(200, b""), (200, b"ok")], (0,)),
+            ("not HTTP", b"HELLO\r\n\r\n", [(400, b"bad request\n")], ()),
+            ("HTTP/2", b"PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", [(400, b"bad request\n")], ()),
+            ("a folded field", b"GET /ok.txt HTTP/1.1\r\nX-A: 1\r\n 2\r\n\r\n",
+             [(400, b"bad request\n")], ()),
+            ("a head over 16 KiB", b"GET /ok.txt HTTP/1.1\r\nX-A: " + b"a" * 20000 + b"\r\n\r\n",
+             [(431, b"request head too large\n")], ()),
+            ("a method not known", b"BREW /ok.txt HTTP/1.1\r\n" + close, [(405, b"read-only\n")], ()),
+            ("a POST with a body", b"POST /ok.txt HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello",
+             [(405, b"read-only\n")], ()),
+        ]
+        for what, sent, expected, heads in cases:
+            with self.subTest(what):
+                sock = self.connect()
+                sock.sendall(sent)
+                raw = b""
+                while True:
+                    chunk = sock.recv(65536)
+                    if not chunk:
+                        break
+                    raw += chunk
+                self.assertEqual(answers(raw, heads), expected)
+
+    def test_a_big_file_is_sent_whole_and_a_kept_connection_serves_it_again(self):
+        with open(os.path.join(self.board, "big.bin"), "wb") as f:
+            f.write(os.urandom(3 << 20))
+        with open(os.path.join(self.board, "big.bin"), "rb") as f:
+            content = f.read()
+        conn = http.client.HTTPConnection("127.0.0.1", self.server.port, timeout=30)
+        self.addCleanup(conn.close)
+        for method in ("GET", "HEAD", "GET"):
+            conn.request(method, "/big.bin")
+            res = conn.getresponse()
+            body = res.read()
+            self.assertEqual((res.status, res.getheader("Content-Length"), body),
+                             (200, str(len(content)), content if method == "GET" else b""))
+
+
 # Each planted fault: (what, file, its new text or None to remove it,
 # the finding's role, rule and severity). Warnings keep the exit status 0.
 FAULTS = [
@@ -245,6 +391,42 @@ class Lint(unittest.TestCase):
                 status, report = lint(board)
                 self.assertIn((role, rule, severity), findings(report))
                 self.assertEqual(status, 1 if severity == "error" else 0)
+
+    def test_files_over_the_games_limits_and_files_that_are_not_files_are_found_unread(self):
+        # Sparse files (truncate): as big as they say, with no disk behind
+        # them. A linter that read them whole would need a terabyte.
+        terabyte, text_limit, image_limit = 1 << 40, 1 << 20, 16 << 20
+        cases = [
+            ("main.txt", terabyte, "main-list"),
+            ("accounts/2.txt", text_limit + 1, "account"),
+            ("ads-state.txt", terabyte, "ads-state"),
+            ("elements.txt", 3 << 30, "elements"),
+            ("more-games-activator.txt", terabyte, "more-games-activator"),
+            ("more-games.json", text_limit + 1, "more-games-catalogue"),
+            ("more-games/mist_ward.png", terabyte, "promotion-image"),
+            ("more-games/night_shift.jpg", image_limit + 1, "promotion-image"),
+        ]
+        for name, size, role in cases:
+            with self.subTest(name):
+                board = copy_sample(self)
+                with open(os.path.join(board, name), "r+b") as f:
+                    f.truncate(size)
+                status, report = lint(board)
+                self.assertIn((role, "over-limit", "error"), findings(report))
+                self.assertEqual(status, 1)
+        # Nothing there is read, or waited on.
+        for name, role, make in (("elements.txt", "elements", os.mkfifo),
+                                 ("ads-state.txt", "ads-state", os.mkdir)):
+            with self.subTest(name):
+                board = copy_sample(self)
+                os.remove(os.path.join(board, name))
+                make(os.path.join(board, name))
+                status, report = lint(board)
+                self.assertEqual((status, findings(report)), (1, {(role, "fetch-failed", "error")}))
+        status, report = lint("/dev", "--main", "zero", "--ads-state", "null", "--elements", "urandom")
+        self.assertEqual(status, 1)
+        self.assertEqual({(f["file"], f["findings"][0]["rule"]) for f in report["files"]},
+                         {("zero", "fetch-failed"), ("null", "fetch-failed"), ("urandom", "fetch-failed")})
 
     def test_the_deployment_links_are_fetched_as_the_game_fetches_them(self):
         board = copy_sample(self)

@@ -25,6 +25,9 @@ void AddFinding(FileReport& report, Severity severity, std::string rule, std::st
 void AddNotRead(FileReport& report, const Fetched& fetched, const std::string& consequence) {
   if (fetched.state == Fetched::State::NotChecked)
     AddFinding(report, Severity::Warning, "not-checked", fetched.problem);
+  else if (fetched.state == Fetched::State::OverLimit)
+    AddFinding(report, Severity::Error, "over-limit",
+               fetched.problem + ", so its request fails: " + consequence);
   else
     AddFinding(report, Severity::Error, "fetch-failed", fetched.problem + ": " + consequence);
 }
@@ -154,10 +157,12 @@ std::vector<FileReport> LintCatalogue(const CatalogueFiles& files) {
     if (!path.ok())
       AddFinding(cat, Severity::Error, "texture-refused",
                  who + ": textureFullName " + nlohmann::json(g.textureFullName).dump() + " is refused (" +
-                     path.refusal + ")" + (g.gameState ? "; the panel never fills" : "; its file is never deleted"));
+                     path.refusal + ")" +
+                     (g.gameState ? "; the panel never fills" : "; its file is never deleted"));
     if (auto [it, added] = owners.emplace(g.textureFullName, who); !added)
-      AddFinding(cat, Severity::Error, "duplicate-texture",
-                 who + " caches its image in the same file as " + it->second + " (" + g.textureFullName + ")");
+      AddFinding(
+          cat, Severity::Error, "duplicate-texture",
+          who + " caches its image in the same file as " + it->second + " (" + g.textureFullName + ")");
     if (g.gameState && !IsWebLink(g.destinationLink))
       AddFinding(cat, Severity::Error, "destination-scheme",
                  who + ": destinationLink " + nlohmann::json(g.destinationLink).dump() +

@@ -16,9 +16,10 @@
 // the panel never fills), "duplicate-texture" (two records cache one file),
 // "texture-refused" (a name the cache refuses: that game never counts, so the
 // panel never fills), "destination-scheme" (a link the opener will not open),
-// "image-failed" (not there or not readable), "image-decode" (bytes that do
-// not decode, or exceed the limits), and "not-checked" for images the linter
-// could not reach.
+// "fetch-failed" (a file or image not there or not readable), "over-limit"
+// (larger than the game reads: 1 MiB for the activator and the catalogue,
+// 16 MiB for an image), "image-decode" (bytes that do not decode, or exceed
+// the pixel limit), and "not-checked" for images the linter could not reach.
 #include <functional>
 #include <string>
 #include <vector>

@@ -81,6 +81,9 @@ Fetched Failed(std::string name, std::string problem) {
 Fetched NotChecked(std::string name, std::string problem) {
   return {Fetched::State::NotChecked, std::move(name), {}, std::move(problem)};
 }
+Fetched OverLimit(std::string name, std::string problem) {
+  return {Fetched::State::OverLimit, std::move(name), {}, std::move(problem)};
+}
 
 namespace {
 
@@ -134,6 +137,9 @@ void Add(FileReport& report, Severity severity, std::string rule, std::string me
 void AddUnread(FileReport& report, const Fetched& fetched, std::string_view consequence) {
   if (fetched.state == Fetched::State::NotChecked)
     Add(report, Severity::Warning, "not-checked", fetched.problem);
+  else if (fetched.state == Fetched::State::OverLimit)
+    Add(report, Severity::Error, "over-limit",
+        fetched.problem + ", so its request fails: " + std::string(consequence));
   else
     Add(report, Severity::Error, "fetch-failed", fetched.problem + ": " + std::string(consequence));
 }

@@ -14,7 +14,9 @@
 // risky or doubtful (plain http outside loopback, a body that only by luck
 // means "not allowed", a file not checked); `Info` says what the game does.
 // Every finding has a stable rule name ("empty-account", ...) that scripts
-// and tests match on.
+// and tests match on. A file the linter could not read is "fetch-failed"
+// (missing, not a regular file, refused by the host), "over-limit" (larger
+// than the game reads) or "not-checked" (not reachable from here).
 #include <functional>
 #include <string>
 #include <string_view>
@@ -51,17 +53,20 @@ struct Report {
   std::string ToText() const;
 };
 
-// One switch file as the linter got it.
+// One switch file as the linter got it. `OverLimit` is a file larger than
+// the game reads: its request ends as a network error, as a failed one does,
+// and the linter read no more of it than it takes to tell.
 struct Fetched {
-  enum class State { Got, Failed, NotChecked };
+  enum class State { Got, Failed, NotChecked, OverLimit };
   State state = State::Failed;
   std::string name;     // how the report names it: a file name or a link
   std::string body;     // when Got
-  std::string problem;  // when Failed or NotChecked: why
+  std::string problem;  // otherwise: why
 };
 Fetched Got(std::string name, std::string body);
 Fetched Failed(std::string name, std::string problem);
 Fetched NotChecked(std::string name, std::string problem);
+Fetched OverLimit(std::string name, std::string problem);
 
 // Fetches one account status file by the link the main list gives for it.
 using AccountSource = std::function<Fetched(const std::string& link)>;

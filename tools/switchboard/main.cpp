@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/input_file.h"
 #include "tools/switchboard/catalogue_lint.h"
 #include "tools/switchboard/game_fetch.h"
 #include "tools/switchboard/lint.h"
@@ -39,7 +39,10 @@ constexpr const char* kServeHelp =
     "directory listing and nothing outside DIR. Prints\n"
     "  serving DIR on http://HOST:PORT\n"
     "once it listens, then one line per request on standard error. Stops on\n"
-    "SIGINT or SIGTERM.\n"
+    "SIGINT or SIGTERM. A request head must be whole within 10 s of the\n"
+    "connection (408), at most 16 KiB (431); at most 64 connections per client\n"
+    "address and 256 in all, a new one taking the place of the one longest\n"
+    "without a whole head, if that is over a second.\n"
     "\n"
     "options:\n"
     "  --port N               port to listen on (default 8765; 0 picks a free one)\n"
@@ -72,6 +75,10 @@ constexpr const char* kLintHelp =
     "wrong type, duplicate and refused cache file names, store links) and\n"
     "every promoted game's image (it must load, decode and keep within the\n"
     "limits) are read too; image links under --base are files of DIR.\n"
+    "No file is read further than the game reads it (1 MiB of a switch file,\n"
+    "the activator or the catalogue, 16 MiB of an image or of the deployment\n"
+    "settings): a larger one is an error, and so is a folder, a pipe or a\n"
+    "device in a file's place.\n"
     "\n"
     "Exit status: 0 when the game reads everything as written (warnings\n"
     "allowed), 1 when it will not, 2 on a usage error.\n"
@@ -126,6 +133,8 @@ int Serve(const std::vector<std::string>& args) {
       } else if (a == "--status") {
         if (!SplitPair(args[++i], path, value)) return UsageError("--status wants PATH=CODE");
         options.faults.status[path] = std::stoi(value);
+        if (options.faults.status[path] < 200 || options.faults.status[path] > 599)
+          return UsageError("--status: a code from 200 to 599");
       } else if (a == "--redirect") {
         if (!SplitPair(args[++i], path, value)) return UsageError("--redirect wants PATH=URL");
         options.faults.redirect[path] = value;
@@ -187,13 +196,16 @@ int Serve(const std::vector<std::string>& args) {
 // policer requests them once the list is in.
 sb::Report LintConfig(const std::string& configFile, const sb::FetchOptions& fetch) {
   sb::FileReport deployment{configFile, "deployment", "", {}};
-  nlohmann::json document;
-  std::ifstream in(configFile);
-  if (!in) {
+  nlohmann::json document = nlohmann::json::object();
+  // No more than the game reads of its settings files.
+  sb::Fetched settings = sb::ReadBounded(configFile, configFile, morva::kMaxInputFileBytes);
+  if (settings.state != sb::Fetched::State::Got) {
     deployment.reading = "not read";
-    deployment.findings.push_back({sb::Severity::Error, "fetch-failed", "cannot open " + configFile});
+    bool over = settings.state == sb::Fetched::State::OverLimit;
+    deployment.findings.push_back({sb::Severity::Error, over ? "over-limit" : "fetch-failed",
+                                   settings.problem + (over ? ": the game does not start with it" : "")});
   } else {
-    document = nlohmann::json::parse(in, nullptr, false);
+    document = nlohmann::json::parse(settings.body, nullptr, false);
     if (document.is_discarded() || !document.is_object()) {
       deployment.reading = "not read";
       deployment.findings.push_back(
@@ -265,9 +277,8 @@ int Lint(const std::vector<std::string>& args) {
       std::fputs(kLintHelp, stdout);
       return 0;
     }
-    bool takesValue =
-        a == "--main" || a == "--ads-state" || a == "--elements" || a == "--base" || a == "--timeout" ||
-        a == "--activator" || a == "--catalogue";
+    bool takesValue = a == "--main" || a == "--ads-state" || a == "--elements" || a == "--base" ||
+                      a == "--timeout" || a == "--activator" || a == "--catalogue";
     if (takesValue && i + 1 == args.size()) return UsageError(a + " needs a value");
     if (a == "--json") {
       json = true;
@@ -316,9 +327,9 @@ int Lint(const std::vector<std::string>& args) {
       return 1;
     }
     sb::SwitchboardFiles files;
-    files.mainList = sb::ReadFromFolder(folder, mainName);
-    files.adsState = sb::ReadFromFolder(folder, adsStateName);
-    files.elements = sb::ReadFromFolder(folder, elementsName);
+    files.mainList = sb::ReadFromFolder(folder, mainName, sb::kTextBodyLimit);
+    files.adsState = sb::ReadFromFolder(folder, adsStateName, sb::kTextBodyLimit);
+    files.elements = sb::ReadFromFolder(folder, elementsName, sb::kTextBodyLimit);
     if (base.empty() && files.mainList.state == sb::Fetched::State::Got) {
       // The folder's host: the one the first account link names.
       std::string first = files.mainList.body.substr(0, files.mainList.body.find(';'));
@@ -328,13 +339,14 @@ int Lint(const std::vector<std::string>& args) {
     report = sb::LintSwitchboard(files);
     if (catalogueAsked || !sb::FileInside(folder, catalogueName).empty()) {
       sb::CatalogueFiles more;
-      more.activator = sb::ReadFromFolder(folder, activatorName);
-      more.catalogue = sb::ReadFromFolder(folder, catalogueName);
+      more.activator = sb::ReadFromFolder(folder, activatorName, sb::kTextBodyLimit);
+      more.catalogue = sb::ReadFromFolder(folder, catalogueName, sb::kTextBodyLimit);
       more.image = [&folder, &base](const std::string& link) {
         if (base.empty() || !link.starts_with(base))
-          return sb::NotChecked(link, "not under " + (base.empty() ? std::string("the folder's host") : base) +
+          return sb::NotChecked(link, "not under " +
+                                          (base.empty() ? std::string("the folder's host") : base) +
                                           ", so not checked here (--base maps links to files)");
-        return sb::ReadFromFolder(folder, link.substr(base.size()));
+        return sb::ReadFromFolder(folder, link.substr(base.size()), sb::kImageBodyLimit);
       };
       for (sb::FileReport& r : sb::LintCatalogue(more)) report.files.push_back(std::move(r));
     }

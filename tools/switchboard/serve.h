@@ -1,6 +1,7 @@
 #pragma once
 // A read-only web host for a folder of switch files, with faults on demand
-// for tests of the game's remote chain.
+// for tests of the game's remote chain. It is a test and development server
+// for loopback; production serves the files from a static host (README).
 //
 //   ServeOptions options{.folder = "assets/remote", .port = 0};
 //   options.faults.status["/main.txt"] = 500;
@@ -10,20 +11,30 @@
 //
 // It answers GET and HEAD with the files of the folder and nothing else: no
 // directory listing, no path with "..", empty or "." segments, backslashes
-// or a symlink that leads out of the folder (all answer 404); other methods
-// answer 405. A fault names a request path ("/main.txt") and replaces the
-// normal answer for it.
-#include <condition_variable>
+// or a symlink that leads out of the folder, nothing but regular files (all
+// answer 404); other methods answer 405. A fault names a request path
+// ("/main.txt") and replaces the normal answer for it. Connections are kept
+// open between requests (HTTP/1.1).
+//
+// Slow and hostile clients: one thread reads the request heads of every
+// connection, and each request is answered on a thread of its own, so a
+// client that sends its head slowly holds nothing but its connection, and no
+// request waits for another. A connection must deliver a whole request head
+// within `headSeconds` of being accepted (or of the end of its last answer)
+// or it is cut (408 when a head had begun); a head is at most 16 KiB (431).
+// At most `limits.perAddress` connections from one client address and
+// `limits.total` in all are kept; a new one that finds no room takes the
+// place of the one that has waited longest, at least `limits.evictAfter`
+// seconds, for its head, or is refused (503) when none has (see
+// connection_limits.h). An answer that cannot be sent on for 10 s (a client
+// that does not read) ends its connection.
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 
-namespace httplib {
-class Server;
-}
+#include "tools/switchboard/connection_limits.h"
 
 namespace morva::switchboard {
 
@@ -40,6 +51,8 @@ struct ServeOptions {
   std::string host = "127.0.0.1";
   int port = 8765;  // 0: any free port
   Faults faults;
+  double headSeconds = 10;  // from accept (or the last answer) to the end of a request head
+  ConnectionLimits::Caps limits{.perAddress = 64, .total = 256, .evictAfter = 1.0};
 };
 
 // The request path a fault switch names: "main.txt" and "/main.txt" are the
@@ -55,21 +68,16 @@ class SwitchServer {
 
   // Binds and listens; returns the port, or -1 when it cannot.
   int Bind();
-  // Answers requests until Stop(); false when it stopped on an error.
+  // Answers requests until Stop(); false when it stopped on an error (or was
+  // never bound). Returns once every request's thread has ended.
   bool Run();
-  // Ends Run(): stalled and delayed requests are let go, the listener closes.
+  // Ends Run() (from any thread): stalled and delayed requests are let go
+  // unanswered, the listener and every connection close.
   void Stop();
 
  private:
-  void Route();
-  // Waits up to `seconds` (for ever when negative) or until Stop().
-  void WaitUnlessStopped(double seconds);
-
-  ServeOptions options_;
-  std::unique_ptr<httplib::Server> server_;
-  std::mutex mutex_;
-  std::condition_variable stopped_;
-  bool stopping_ = false;
+  class Host;
+  std::unique_ptr<Host> host_;
 };
 
 }  // namespace morva::switchboard

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
@@ -254,6 +255,102 @@ TEST(SwitchboardFolder, FilesAreServedOnlyFromInsideTheFolder) {
         Case{"/etc/passwd", false}, Case{"accounts//1.txt", false}, Case{"accounts", false},
         Case{"missing.txt", false}, Case{"", false}})
     EXPECT_EQ(!FileInside(root / "board", relative).empty(), served) << relative;
+  fs::remove_all(root);
+}
+
+// Bytes this process has read so far ("rchar" of /proc/self/io), or -1 where
+// the system does not say.
+long long BytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = -1;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
+}
+
+TEST(SwitchboardFolder, FilesAreReadNoFurtherThanTheGameReadsThem) {
+  namespace fs = std::filesystem;
+  fs::path root = fs::temp_directory_path() / ("switchboard_limits_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "folder");
+  constexpr size_t kLimit = size_t{1} << 20;
+  // Sparse files: as big as they say, with no disk behind them.
+  auto sized = [&](const char* name, uintmax_t size) {
+    std::ofstream(root / name).close();
+    fs::resize_file(root / name, size);
+  };
+  std::ofstream(root / "at-limit") << std::string(kLimit, 'x');
+  std::ofstream(root / "empty").close();
+  sized("one-over", kLimit + 1);
+  sized("sparse-64-mib", uintmax_t{64} << 20);
+  sized("sparse-terabyte", uintmax_t{1} << 40);
+  ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+
+  using State = Fetched::State;
+  struct Case {
+    const char* what;
+    fs::path file;
+    size_t limit;
+    State state;
+    size_t bodySize;
+  };
+  const Case cases[] = {
+      {"a file of exactly the limit", root / "at-limit", kLimit, State::Got, kLimit},
+      {"an empty file", root / "empty", kLimit, State::Got, 0},
+      {"one byte over", root / "one-over", kLimit, State::OverLimit, 0},
+      {"64 MiB", root / "sparse-64-mib", kLimit, State::OverLimit, 0},
+      {"a terabyte", root / "sparse-terabyte", kLimit, State::OverLimit, 0},
+      {"the limit of an image", root / "sparse-64-mib", kImageBodyLimit, State::OverLimit, 0},
+      // A file that says it holds nothing and holds more than the limit.
+      {"a file that says it is empty", "/proc/self/status", 16, State::OverLimit, 0},
+      {"a folder", root / "folder", kLimit, State::Failed, 0},
+      {"a pipe with no writer", root / "pipe", kLimit, State::Failed, 0},
+      {"a device that never ends", "/dev/zero", kLimit, State::Failed, 0},
+      {"no file", root / "missing", kLimit, State::Failed, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    long long before = BytesReadSoFar();
+    Fetched got = ReadBounded(c.file, "the file", c.limit);
+    long long after = BytesReadSoFar();
+    EXPECT_EQ(got.state, c.state) << got.problem;
+    EXPECT_EQ(got.body.size(), c.bodySize);
+    // At most one byte past the limit, and /proc/self/io's own line.
+    if (before >= 0 && after >= 0) {
+      EXPECT_LE(after - before, static_cast<long long>(c.limit) + 1 + 4096);
+    }
+    if (c.state == State::OverLimit) {
+      EXPECT_NE(got.problem.find("over the "), std::string::npos) << got.problem;
+    }
+  }
+  fs::remove_all(root);
+}
+
+TEST(SwitchboardFolder, WhatIsNotARegularFileInTheFolderIsSaidSo) {
+  namespace fs = std::filesystem;
+  fs::path root = fs::temp_directory_path() / ("switchboard_kinds_" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root / "board" / "accounts");
+  ASSERT_EQ(::mkfifo((root / "board" / "pipe.txt").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", root / "board" / "zero.txt");
+  std::ofstream(root / "board" / "main.txt") << std::string(kTextBodyLimit + 1, ';');
+  struct Case {
+    fs::path folder;
+    const char* relative;
+    Fetched::State state;
+    const char* problem;
+  };
+  for (const Case& c : {Case{root / "board", "accounts", Fetched::State::Failed, "is not a regular file"},
+                        Case{root / "board", "pipe.txt", Fetched::State::Failed, "is not a regular file"},
+                        Case{"/dev", "zero", Fetched::State::Failed, "is not a regular file"},
+                        Case{root / "board", "zero.txt", Fetched::State::Failed, "no file zero.txt"},
+                        Case{root / "board", "main.txt", Fetched::State::OverLimit, "over the 1 MiB"}}) {
+    Fetched got = ReadFromFolder(c.folder, c.relative, kTextBodyLimit);
+    EXPECT_EQ(got.state, c.state) << c.relative;
+    EXPECT_NE(got.problem.find(c.problem), std::string::npos) << got.problem;
+    EXPECT_EQ(got.name, c.relative);
+  }
   fs::remove_all(root);
 }
 
