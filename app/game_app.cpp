@@ -10,6 +10,7 @@
 #include "platform/anim/animation_system.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/input_file.h"
+#include "platform/device/data_folder.h"
 #include "platform/device/deployment_settings.h"
 #include "platform/net/curl_http.h"
 #include "platform/physics/physics_world.h"
@@ -36,7 +37,8 @@ bool ReadSettings(const std::filesystem::path& file, bool required, Json& out, s
   std::optional<std::string> text = ReadInputFile(file, error);
   if (!text) return false;
   if (JsonTextDeeperThan(*text)) {
-    error = file.string() + ": arrays and objects nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+    error = file.string() + ": arrays and objects nested deeper than " + std::to_string(kMaxJsonDepth) +
+            " levels";
     return false;
   }
   try {
@@ -122,12 +124,15 @@ void GameApp::OpenDataFolder() {
   const std::filesystem::path data = ResolveDataDir(options_);
   std::error_code ec;
   std::filesystem::create_directories(data, ec);
-  fileLog_ = std::make_shared<FileSink>(data / "player.log");
+  // The names are the data folder's own (data_folder.h), which no name from
+  // outside may reach.
+  const std::filesystem::path logFile = data / std::string(kLogFileName);
+  fileLog_ = std::make_shared<FileSink>(logFile);
   if (fileLog_->ok())
     log.AddSink(fileLog_);
   else
-    log.Write("Log: cannot write " + (data / "player.log").string() + "; logging to standard error only");
-  prefs_ = std::shared_ptr<PrefStore>(PrefStore::Open(data / "prefs.sqlite3", log));
+    log.Write("Log: cannot write " + logFile.string() + "; logging to standard error only");
+  prefs_ = std::shared_ptr<PrefStore>(PrefStore::Open(data / std::string(kPrefStoreFileName), log));
   events_ = std::make_shared<EventJournal>();
   device_ = std::make_shared<Device>();
   device_->dataDir = data;

@@ -12,6 +12,9 @@ namespace morva {
 
 namespace {
 
+// No name from outside reaches the store: it is one of the game's own files.
+static_assert(std::string_view(ImageValidators::kFileName).starts_with(kDataFolderOwnPrefix));
+
 // The store is small (one entry per promoted image); a bigger file is not ours.
 constexpr std::uintmax_t kMaxValidatorFileBytes = 4u << 20;
 
@@ -53,7 +56,8 @@ void ImageValidators::Put(const std::string& link, const HttpValidators& v) {
 
 void ImageValidators::Retain(const std::vector<std::string>& links) {
   const std::set<std::string> keep(links.begin(), links.end());
-  for (auto it = links_.begin(); it != links_.end();) it = keep.count(it->first) ? std::next(it) : links_.erase(it);
+  for (auto it = links_.begin(); it != links_.end();)
+    it = keep.count(it->first) ? std::next(it) : links_.erase(it);
 }
 
 std::string ImageValidators::ToText() const {
@@ -67,7 +71,8 @@ std::string ImageValidators::ToText() const {
   return nlohmann::json{{"links", std::move(links)}}.dump(1) + "\n";
 }
 
-bool ImageValidators::Save(const std::filesystem::path& dataDir, const std::string& text, std::string& error) {
+bool ImageValidators::Save(const std::filesystem::path& dataDir, const std::string& text,
+                           std::string& error) {
   const std::filesystem::path file = dataDir / kFileName;
   FileWrite w = WriteFileAtomically(
       file, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),

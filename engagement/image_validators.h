@@ -4,8 +4,8 @@
 // changed?" and get a 304 with no body instead of the whole image again.
 //
 // One small JSON file in the data folder, ".morva-image-validators.json",
-// a name no catalogue file name can reach (data_folder.h refuses names that
-// begin with ".morva-"):
+// a name no catalogue file name can reach (data_folder.h counts names that
+// begin with ".morva-" among the game's own files):
 //
 //   {"links": {"https://cdn.example/a.jpg": {"etag": "\"5f1-2a\"",
 //                                             "lastModified": "Tue, 01 Dec 2026 10:00:00 GMT"}}}

@@ -30,9 +30,14 @@
 // The cache (platform/device/data_folder.h): a file is written under a
 // temporary name, synced and renamed into place, so a crash never leaves a
 // partial image that would never be replaced. A `textureFullName` whose
-// joined path would leave the data folder is refused with one log line; that
-// image is not requested, written, deleted or counted. Encoding and writing
-// run off the main thread.
+// joined path would leave the data folder, or reach one of the game's own
+// files there (the preference store and every file named after it, the log,
+// ".morva-" files; by any spelling or link), is refused with one log line;
+// that image is not requested, written, deleted or counted, and the panel
+// shows no picture for it. When the catalogue arrives, the temporary files
+// that no running write holds (what an interrupted write of this game or of
+// another game on the same folder left) are swept. Encoding and writing run
+// off the main thread.
 //
 // Validators (image_validators.h): the ETag and Last-Modified an image
 // response gave are kept beside the cache and sent with the next request of

@@ -63,10 +63,11 @@ class MemorySink final : public LogSink {
   std::vector<std::string> lines_;
 };
 
-// Appends to a file (the data folder's player.log) from a background thread,
-// so a slow disk never stalls a frame. Lines are flushed as they are written;
-// the destructor drains what is queued. If the file cannot be opened the sink
-// drops lines and `ok()` is false.
+// Appends to a file (the data folder's player.log, kLogFileName in
+// platform/device/data_folder.h, one of the files no name from outside may
+// reach) from a background thread, so a slow disk never stalls a frame. Lines
+// are flushed as they are written; the destructor drains what is queued. If
+// the file cannot be opened the sink drops lines and `ok()` is false.
 class FileSink final : public LogSink {
  public:
   explicit FileSink(const std::filesystem::path& path);

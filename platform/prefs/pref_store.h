@@ -15,6 +15,12 @@
 // The store never throws and never stops the game: a damaged file is moved
 // aside and replaced, and if no file can be used at all the store keeps its
 // values in memory for this run. Each such event is one line in the log.
+//
+// Every file the store makes beside `file` is named `file` followed by a
+// suffix ("-wal", "-shm", "-journal", ".corrupt-<seconds>...", "-wal.corrupt-
+// <seconds>"). In the data folder the store is kPrefStoreFileName
+// (platform/device/data_folder.h), whose rule for the game's own files takes
+// every name that begins with it, so no name from outside reaches any of them.
 #include <filesystem>
 #include <map>
 #include <memory>

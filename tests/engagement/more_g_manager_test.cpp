@@ -156,7 +156,8 @@ TEST(MoreGamesCatalogueTable, BadCataloguesEndAsTheirReadingSays) {
          "textureFullName":"/a.png","advertisingImageLink":"https://cdn.example/a.jpg"}]})",
        true, 1, true},
       {"missing members keep defaults (withdrawn)", R"({"allData":[{"gameIdentifier":"a"}]})", true, 0, true},
-      {"gameState as a string", R"({"allData":[{"gameIdentifier":"a","gameState":"true"}]})", false, 0, false},
+      {"gameState as a string", R"({"allData":[{"gameIdentifier":"a","gameState":"true"}]})", false, 0,
+       false},
       {"gameState as 1", R"({"allData":[{"gameState":1}]})", false, 0, false},
       {"identifier as a number", R"({"allData":[{"gameIdentifier":7,"gameState":true}]})", false, 0, false},
       {"link as null", R"({"allData":[{"gameState":true,"destinationLink":null}]})", false, 0, false},
@@ -193,7 +194,8 @@ TEST_F(MoreGamesFixture, ACatalogueRequestThatFailsLogsItsErrorTextAlone) {
   http->Fail(kCatalogue, "body over its limit");  // what the client says of a catalogue over 1 MiB
   Pass(0.1);
   EXPECT_EQ(log->Count("body over its limit"), 1u);
-  EXPECT_TRUE(std::find(log->Lines().begin(), log->Lines().end(), "body over its limit") != log->Lines().end());
+  EXPECT_TRUE(std::find(log->Lines().begin(), log->Lines().end(), "body over its limit") !=
+              log->Lines().end());
   EXPECT_TRUE(http->imagesAsked.empty());
 }
 
@@ -213,13 +215,23 @@ TEST(MoreGamesRefusedNames, ANameThatWouldLeaveTheDataFolderIsRefusedOnceAndNeve
       {"the validators store", std::string("/") + ImageValidators::kFileName},
       {"through a symbolic link out", "/link/keep.png"},
       {"a symbolic link out as the file", "/file-link.png"},
+      {"the preference store", "/prefs.sqlite3"},
+      {"the store's WAL through a . step", "/./prefs.sqlite3-wal"},
+      {"the store's journal, not there yet", "/prefs.sqlite3-journal"},
+      {"a damaged store's copy", "/prefs.sqlite3.corrupt-1767225600"},
+      {"the log after a doubled separator", "//player.log"},
+      {"a symbolic link to the store", "/store-link.png"},
   };
+  const std::vector<std::string> own = {"prefs.sqlite3", "prefs.sqlite3-wal",
+                                        "prefs.sqlite3.corrupt-1767225600", "player.log"};
   for (bool promoted : {true, false}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (promoted ? " (promoted)" : " (withdrawn)"));
       MoreGamesWorld world;
       fs::create_symlink(world.outside, world.data / "link");
       fs::create_symlink(world.outside / "keep.png", world.data / "file-link.png");
+      fs::create_symlink("prefs.sqlite3", world.data / "store-link.png");
+      for (const std::string& name : own) WriteAll(world.data / name, "the game's own " + name);
       GameData g("x", promoted, c.textureFullName, ImageLink("x"), "https://store.example/x");
       MoreGManager* m = world.Launch(CatalogueText({g, Game("ok")}));
       EXPECT_EQ(world.log->Count("refused textureFullName"), 1u);
@@ -233,6 +245,9 @@ TEST(MoreGamesRefusedNames, ANameThatWouldLeaveTheDataFolderIsRefusedOnceAndNeve
       EXPECT_EQ(Listing(world.outside), std::vector<std::string>{"keep.png"});
       EXPECT_EQ(ReadAll(world.outside / "keep.png"), "not ours");
       EXPECT_TRUE(fs::is_symlink(world.data / "file-link.png"));
+      EXPECT_TRUE(fs::is_symlink(world.data / "store-link.png"));
+      for (const std::string& name : own) EXPECT_EQ(ReadAll(world.data / name), "the game's own " + name);
+      EXPECT_FALSE(fs::exists(world.data / "prefs.sqlite3-journal"));
     }
   }
 }
@@ -253,7 +268,8 @@ TEST_F(MoreGamesFixture, AWriteThatFailsIsLoggedAndNotCounted) {
 TEST_F(MoreGamesFixture, ValidatorsGoOutOnlyForACachedFileAndA304CountsItWithoutARewrite) {
   MoreGamesWorld first;
   MoreGManager* m1 = first.Launch(CatalogueText({Game("a"), Game("b")}));
-  first.http->AnswerImage(ImageLink("a"), Picture(), HttpValidators{"\"a1\"", "Tue, 01 Dec 2026 10:00:00 GMT"});
+  first.http->AnswerImage(ImageLink("a"), Picture(),
+                          HttpValidators{"\"a1\"", "Tue, 01 Dec 2026 10:00:00 GMT"});
   first.http->AnswerImage(ImageLink("b"), Picture(), HttpValidators{"\"b1\"", ""});
   first.Settle();
   ASSERT_EQ(first.Counted(*m1), 2u);

@@ -66,9 +66,9 @@ class PanelWorld : public MoreGamesWorld {
     std::vector<int> out;
     for (GameObject* s : spots) {
       const Image* image = s->GetComponent<Image>();
-      out.push_back(!s->activeSelf()                   ? 0
-                    : image->picture == nullptr        ? -1
-                                                       : static_cast<int>(image->picture->rect.width));
+      out.push_back(!s->activeSelf()            ? 0
+                    : image->picture == nullptr ? -1
+                                                : static_cast<int>(image->picture->rect.width));
     }
     return out;
   }
@@ -128,7 +128,8 @@ TEST(PanelMoreGUserFill, FewerGamesThanSpotsFillInCatalogueOrderAndHideTheRest) 
   }
 }
 
-TEST(PanelMoreGUserFill, BeforeTheCatalogueIsReadyTheSpotsKeepTheirStateAndTheFillIsRetriedEverySevenSeconds) {
+TEST(PanelMoreGUserFill,
+     BeforeTheCatalogueIsReadyTheSpotsKeepTheirStateAndTheFillIsRetriedEverySevenSeconds) {
   PanelWorld world;
   world.MakePanel(3);
   world.spots[2]->SetActive(false);
@@ -155,6 +156,19 @@ TEST(PanelMoreGUserFill, ASpotWhoseFileDoesNotDecodeIsHiddenButItsOldLinkIsGone)
   world.spots[1]->SetActive(true);
   EXPECT_EQ(world.Tap(1), std::vector<std::string>{"https://store.example/b"});  // the listener was replaced
   EXPECT_EQ(world.opened.size(), 1u);
+}
+
+TEST(PanelMoreGUserFill, ASpotWhoseCachedFileNowLeadsToOneOfTheGamesOwnFilesShowsNoPicture) {
+  PanelWorld world;
+  world.ReadyWith({Game("a"), Game("b")});
+  // The store's file holds a picture here, so only the rule keeps it off the panel.
+  EncodedPng png = EncodePng(Picture(7, 1));
+  WriteAll(world.data / "prefs.sqlite3", std::string(png.bytes.begin(), png.bytes.end()));
+  std::filesystem::remove(world.data / "b.png");
+  std::filesystem::create_symlink("prefs.sqlite3", world.data / "b.png");
+  world.MakePanel(2);
+  world.panelObject->SetActive(true);
+  EXPECT_EQ(world.Shown(), (std::vector<int>{1, 0}));
 }
 
 TEST(PanelMoreGUserFill, SpotsOfAHiddenPanelAreShownButNotFilled) {

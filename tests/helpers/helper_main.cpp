@@ -12,14 +12,14 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <vector>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/log.h"
 #include "platform/device/data_folder.h"
@@ -60,6 +60,9 @@ int PrefsWriter(int argc, char** argv) {
 //   none                 a plain write;
 //   crash-before-rename  prints "synced" and flushes once the temporary file
 //                        is written and synced, then waits to be killed;
+//   hold-before-rename   prints "synced" likewise, then waits for a line on
+//                        its standard input before it renames (a write in
+//                        progress for as long as the parent likes);
 //   full                 <folder> is a fresh 16 KiB tmpfs (a private mount);
 //   read-only            <folder> is a fresh read-only tmpfs;
 //   file-size-limit      the process may not write files over 1 KiB.
@@ -90,16 +93,24 @@ int CacheWrite(int argc, char** argv) {
     rlimit limit{1024, 1024};
     ::setrlimit(RLIMIT_FSIZE, &limit);
   }
-  std::function<void()> beforeRename;
+  morva::WriteHooks hooks;
   if (fault == "crash-before-rename") {
-    beforeRename = [] {
+    hooks.beforeRename = [] {
       std::printf("synced\n");
       std::fflush(stdout);
       for (;;) ::pause();
     };
   }
+  if (fault == "hold-before-rename") {
+    hooks.beforeRename = [] {
+      std::printf("synced\n");
+      std::fflush(stdout);
+      char line[64];
+      if (!std::fgets(line, sizeof line, stdin)) std::exit(4);
+    };
+  }
   morva::FileWrite w = morva::WriteFileAtomically(folder / name.substr(name.front() == '/' ? 1 : 0), bytes,
-                                                  morva::IfExists::Keep, beforeRename);
+                                                  morva::IfExists::Keep, hooks);
   const char* outcome = w.outcome == morva::FileWrite::Outcome::Written        ? "Written"
                         : w.outcome == morva::FileWrite::Outcome::AlreadyThere ? "AlreadyThere"
                                                                                : "Failed";

@@ -3,7 +3,9 @@ loopback nginx: the activator and catalogue are fetched, every promoted
 image is cached in the data folder as PNG, the main menu's panel fills and a
 tap opens the game's store link; a second launch sends the validators nginx
 gave and moves a small share of the first launch's bytes; names that would
-leave the data folder are refused; a full and a read-only data folder (a
+leave the data folder, or that reach the game's own files (the preference
+store and its companions, the log), are refused and the preferences and the
+log survive them across a relaunch; a full and a read-only data folder (a
 private tmpfs) and a failed image end as the rules say, touching nothing
 outside the data folder.
 
@@ -17,6 +19,7 @@ Run from this folder: python3 -m unittest -v test_more_games
 import json
 import os
 import shutil
+import sqlite3
 import struct
 import subprocess
 import tempfile
@@ -123,11 +126,14 @@ def sample_games():
 
 
 class Launch:
-    """The game on `data` with the site's links, stepped in slices of game time."""
+    """The game on `data` with the site's links, stepped in slices of game time;
+    `before(game)` runs before the first frame."""
 
-    def __init__(self, test, site, data, command=None):
+    def __init__(self, test, site, data, command=None, before=None):
         self.game = Game(data_dir=data, args=["--config", site.config(test)], command=command)
         test.addCleanup(self.game.close)
+        if before:
+            before(self.game)
         self.game.step()
 
     def run(self, seconds, slice_=0.5):
@@ -294,6 +300,74 @@ class MoreGamesTest(unittest.TestCase):
         self.assertFalse(launch.manager("HAS_GRABBED_DATA"))
         self.assertTrue(folders.outside_untouched())
         self.assertEqual(folders.cached(), ["ok.png"])
+
+    def test_a_catalogue_naming_the_games_own_files_leaves_preferences_and_log_whole(self):
+        # Each kind of the game's own file, and spellings and a link that reach them.
+        own = ["/prefs.sqlite3", "/prefs.sqlite3-wal", "/prefs.sqlite3-shm", "/prefs.sqlite3-journal",
+               "/prefs.sqlite3.corrupt-1767225600", "/prefs.sqlite3-wal.corrupt-1767225600", "/player.log",
+               "/.morva-image-validators.json", "/./prefs.sqlite3", "//player.log", "/store-link.png"]
+        earlier = {"prefs.sqlite3.corrupt-1767225600": b"a damaged store of an earlier run",
+                   "prefs.sqlite3-wal.corrupt-1767225600": b"a damaged WAL of an earlier run"}
+        values = {"probe.number": 41, "probe.text": "kept across launches"}
+        for promoted in (False, True):
+            with self.subTest(promoted=promoted):
+                folders = Folders(self)
+                os.makedirs(os.path.join(folders.data, "img"))
+                for name, data in earlier.items():
+                    with open(os.path.join(folders.data, name), "wb") as f:
+                        f.write(data)
+                os.symlink("prefs.sqlite3", os.path.join(folders.data, "store-link.png"))
+                # A subfolder's file of the store's name is an ordinary cache file.
+                picture = os.path.join(folders.data, "img", "prefs.sqlite3")
+                if not promoted:
+                    with open(picture, "wb") as f:
+                        f.write(b"a withdrawn game's picture")
+                games = [game("own%d" % i, state=promoted, name=n, link="pic.png") for i, n in enumerate(own)]
+                games.append(game("img", state=promoted, name="/img/prefs.sqlite3", link="pic.png"))
+                site = Site(self, games, images={"pic.png": png_bytes(4, 4, 1)})
+
+                def set_values(g):  # acknowledged before the catalogue can arrive
+                    for key, value in values.items():
+                        g.prefs_set(key, value)
+                first = Launch(self, site, folders.data, before=set_values)
+                first.run(6)
+                first.game.prefs_set("probe.later", 7)  # a write after the catalogue
+                lines = first.lines()
+                refused = [l for l in lines if "refused textureFullName" in l]
+                for name in own:  # one line each, naming it
+                    self.assertEqual(sum(('"%s"' % name) in l for l in refused), 1, (name, refused))
+                self.assertEqual(len(refused), len(own), refused)
+                self.assertEqual(first.manager("texturesReady"), [1] if promoted else [])
+                self.assertEqual(first.game.quit(), 0)
+
+                # The next launch reads every value back, under the same catalogue again.
+                second = Launch(self, site, folders.data)
+                stored = second.game.prefs()
+                self.assertEqual({k: stored.get(k) for k in list(values) + ["probe.later"]},
+                                 dict(values, **{"probe.later": 7}))
+                second.run(6)
+                self.assertEqual(second.game.quit(), 0)
+                with open(os.path.join(folders.data, "player.log"), encoding="utf-8", errors="replace") as f:
+                    logged = f.read().splitlines()
+                self.assertTrue(set(refused) <= set(logged), "the first launch's lines are gone from player.log")
+                self.assertEqual(sum("refused textureFullName" in l for l in logged), 2 * len(own))
+                db = sqlite3.connect(os.path.join(folders.data, "prefs.sqlite3"))
+                try:
+                    in_file = dict(db.execute("SELECT key, value FROM prefs WHERE key LIKE 'probe.%'"))
+                finally:
+                    db.close()
+                self.assertEqual(in_file, dict(values, **{"probe.later": 7}))
+                for name, data in earlier.items():
+                    with open(os.path.join(folders.data, name), "rb") as f:
+                        self.assertEqual(f.read(), data, name)
+                self.assertTrue(os.path.islink(os.path.join(folders.data, "store-link.png")))
+                self.assertFalse(os.path.exists(os.path.join(folders.data, "prefs.sqlite3-journal")))
+                # The subfolder's file was cached (promoted) or deleted (withdrawn).
+                if promoted:
+                    with open(picture, "rb") as f:
+                        self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+                else:
+                    self.assertFalse(os.path.exists(picture))
 
     def test_a_failed_image_keeps_the_panel_empty_through_ten_more_checks(self):
         cases = {

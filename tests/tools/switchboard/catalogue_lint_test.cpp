@@ -34,15 +34,18 @@ nlohmann::json CatalogueRecord(const std::string& id, bool state = true) {
 
 struct CatalogueBoard {
   std::string activator = "TRUE";
-  nlohmann::json records = nlohmann::json::array({CatalogueRecord("a"), CatalogueRecord("b"), CatalogueRecord("w", false)});
+  nlohmann::json records =
+      nlohmann::json::array({CatalogueRecord("a"), CatalogueRecord("b"), CatalogueRecord("w", false)});
   std::string catalogueText;  // used instead of `records` when set
-  std::map<std::string, std::string> images = {{kCatalogueImages + "a.png", CatalogueSmallPng()}, {kCatalogueImages + "b.png", CatalogueSmallPng()}};
+  std::map<std::string, std::string> images = {{kCatalogueImages + "a.png", CatalogueSmallPng()},
+                                               {kCatalogueImages + "b.png", CatalogueSmallPng()}};
 
   std::string Rules() const {
     CatalogueFiles files;
     files.activator = Got("more-games-activator.txt", activator);
     files.catalogue =
-        Got("more-games.json", catalogueText.empty() ? nlohmann::json{{"allData", records}}.dump() : catalogueText);
+        Got("more-games.json",
+            catalogueText.empty() ? nlohmann::json{{"allData", records}}.dump() : catalogueText);
     files.image = [this](const std::string& link) {
       auto it = images.find(link);
       return it == images.end() ? Failed(link, "no file") : Got(link, it->second);
@@ -63,7 +66,8 @@ TEST(CatalogueLint, EachPlantedFaultIsFoundWithItsRule) {
     const char* rules;
   };
   const Case cases[] = {
-      {"activator off", [](CatalogueBoard& b) { b.activator = "false"; }, "more-games-activator:activator-off:warning "},
+      {"activator off", [](CatalogueBoard& b) { b.activator = "false"; },
+       "more-games-activator:activator-off:warning "},
       {"activator with a line break", [](CatalogueBoard& b) { b.activator = "true\n"; },
        "more-games-activator:activator-unreadable:error "},
       {"not JSON", [](CatalogueBoard& b) { b.catalogueText = "{\"allData\": [\n  {\"gameState\": tru}]}"; },
@@ -78,18 +82,32 @@ TEST(CatalogueLint, EachPlantedFaultIsFoundWithItsRule) {
        "more-games-catalogue:texture-refused:error "},
       {"a name without its separator", [](CatalogueBoard& b) { b.records[0]["textureFullName"] = "a.png"; },
        "more-games-catalogue:texture-refused:error "},
-      {"a store link the opener refuses", [](CatalogueBoard& b) { b.records[0]["destinationLink"] = "market://a"; },
+      {"a withdrawn name of the preference store",
+       [](CatalogueBoard& b) { b.records[2]["textureFullName"] = "/prefs.sqlite3"; },
+       "more-games-catalogue:texture-refused:error "},
+      {"a promoted name of the log",
+       [](CatalogueBoard& b) { b.records[0]["textureFullName"] = "/./player.log"; },
+       "more-games-catalogue:texture-refused:error "},
+      {"a promoted name of the store's WAL",
+       [](CatalogueBoard& b) { b.records[1]["textureFullName"] = "//prefs.sqlite3-wal"; },
+       "more-games-catalogue:texture-refused:error "},
+      {"the store's name inside a subfolder",
+       [](CatalogueBoard& b) { b.records[0]["textureFullName"] = "/img/prefs.sqlite3"; }, ""},
+      {"a store link the opener refuses",
+       [](CatalogueBoard& b) { b.records[0]["destinationLink"] = "market://a"; },
        "more-games-catalogue:destination-scheme:error "},
       {"an image that is not there", [](CatalogueBoard& b) { b.images.erase(kCatalogueImages + "b.png"); },
        "promotion-image:fetch-failed:error "},
-      {"an HTML page for an image", [](CatalogueBoard& b) { b.images[kCatalogueImages + "b.png"] = "<html>404</html>"; },
+      {"an HTML page for an image",
+       [](CatalogueBoard& b) { b.images[kCatalogueImages + "b.png"] = "<html>404</html>"; },
        "promotion-image:image-decode:error "},
       {"a PNG header claiming 10^6 x 10^6 pixels",
        [](CatalogueBoard& b) {
          std::string png = CatalogueSmallPng();
          for (int at : {16, 20}) {  // IHDR width and height, big-endian
            const uint32_t v = 1000000;
-           png[at] = char(v >> 24), png[at + 1] = char(v >> 16), png[at + 2] = char(v >> 8), png[at + 3] = char(v);
+           png[at] = char(v >> 24), png[at + 1] = char(v >> 16), png[at + 2] = char(v >> 8),
+           png[at + 3] = char(v);
          }
          b.images[kCatalogueImages + "b.png"] = png;
        },
