@@ -21,9 +21,10 @@
 // lives). A `start` whose work has been called off takes its permit all the
 // same and lets it go at once; the next in line then runs.
 //
-// Copies of a PictureBudget share one count. A budget outlives nothing by
-// itself: it goes with its last copy and its last permit; a `start` still
-// waiting then is dropped without running.
+// Copies of a PictureBudget share one count, which lives while a copy or a
+// permit does. A line is always served: it exists only while every permit
+// is out, and each permit given back hands the count on to the next start,
+// even after the budget's last copy has gone.
 #include <cstddef>
 #include <functional>
 #include <memory>

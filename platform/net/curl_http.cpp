@@ -322,7 +322,8 @@ struct CurlHttp::Core {
 // A decode in a budget's line: the body as it came and what its result has
 // so far. Given a permit, it moves to the client's ready decodes (unless its
 // request was cancelled or the client is stopping: then the permit goes back
-// at once); dropped unstarted with the budget, it ends its job.
+// at once). A budget serves its whole line, but should one ever be dropped
+// unstarted, its job still ends.
 struct CurlHttp::DecodeWait {
   std::weak_ptr<Core> core;
   uint64_t id = 0;

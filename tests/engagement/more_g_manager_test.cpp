@@ -5,8 +5,11 @@
 // asked, the log, the data folder's files and the fields the driver reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engagement/image_validators.h"
@@ -156,7 +159,8 @@ TEST(MoreGamesCatalogueTable, BadCataloguesEndAsTheirReadingSays) {
          "textureFullName":"/a.png","advertisingImageLink":"https://cdn.example/a.jpg"}]})",
        true, 1, true},
       {"missing members keep defaults (withdrawn)", R"({"allData":[{"gameIdentifier":"a"}]})", true, 0, true},
-      {"gameState as a string", R"({"allData":[{"gameIdentifier":"a","gameState":"true"}]})", false, 0, false},
+      {"gameState as a string", R"({"allData":[{"gameIdentifier":"a","gameState":"true"}]})", false, 0,
+       false},
       {"gameState as 1", R"({"allData":[{"gameState":1}]})", false, 0, false},
       {"identifier as a number", R"({"allData":[{"gameIdentifier":7,"gameState":true}]})", false, 0, false},
       {"link as null", R"({"allData":[{"gameState":true,"destinationLink":null}]})", false, 0, false},
@@ -193,7 +197,8 @@ TEST_F(MoreGamesFixture, ACatalogueRequestThatFailsLogsItsErrorTextAlone) {
   http->Fail(kCatalogue, "body over its limit");  // what the client says of a catalogue over 1 MiB
   Pass(0.1);
   EXPECT_EQ(log->Count("body over its limit"), 1u);
-  EXPECT_TRUE(std::find(log->Lines().begin(), log->Lines().end(), "body over its limit") != log->Lines().end());
+  EXPECT_TRUE(std::find(log->Lines().begin(), log->Lines().end(), "body over its limit") !=
+              log->Lines().end());
   EXPECT_TRUE(http->imagesAsked.empty());
 }
 
@@ -250,10 +255,69 @@ TEST_F(MoreGamesFixture, AWriteThatFailsIsLoggedAndNotCounted) {
   EXPECT_FALSE(log->Contains("Texture Saved to: "));
 }
 
+// Steps frames until `expectCounted` images are counted and no work is left;
+// returns the most pictures alive (handed over decoded, not yet written and
+// counted) at the end of a frame.
+size_t MostPicturesAlive(MoreGamesWorld& w, const MoreGManager& m, size_t expectCounted) {
+  size_t most = 0;
+  // No time-out of its own: a cache that stalls fails the test's limit.
+  while (w.Counted(m) < expectCounted || w.engine.mainThread().jobsInFlight() > 0) {
+    w.engine.Step(0);
+    most = std::max(most, static_cast<size_t>(w.http->picturesHandedOver) - w.Counted(m));
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return most;
+}
+
+// Forty records answered at once: the pictures reach the manager a few at a
+// time (its budget), each permit coming back once its file is written, so no
+// more than kPicturesInFlight are alive at the end of any frame, and all
+// forty end counted, written and logged as before.
+TEST_F(MoreGamesFixture, FortyImagesAnsweredAtOnceKeepAtMostAFewPicturesAliveAndAllAreWritten) {
+  http->decodeQueue = &engine.mainThread();
+  std::vector<GameData> games;
+  for (int i = 0; i < 40; ++i) games.push_back(Game("g" + std::to_string(i)));
+  MoreGManager* m = Launch(CatalogueText(games));
+  ASSERT_EQ(http->imagesAsked.size(), 40u);  // every request out at once
+  for (const GameData& g : games) ASSERT_TRUE(http->AnswerImage(g.advertisingImageLink, Picture(64, 48)));
+
+  const size_t most = MostPicturesAlive(*this, *m, 40);
+  EXPECT_LE(most, static_cast<size_t>(MoreGManager::kPicturesInFlight));
+  EXPECT_GE(most, 1u);
+  EXPECT_EQ(http->picturesHandedOver, 40);
+  EXPECT_EQ(Counted(*m), 40u);
+  EXPECT_EQ(log->Count("Texture Saved to: "), 40u);
+  for (const GameData& g : games) EXPECT_TRUE(fs::exists(data / (g.gameIdentifier + ".png")));
+  Pass(3);
+  EXPECT_TRUE(Ready(*m));
+}
+
+// The first pictures cannot be written (their folder is missing) and one
+// request fails outright: their permits come back all the same, and the
+// pictures behind them are written.
+TEST_F(MoreGamesFixture, PicturesWhoseWriteFailsLetThePicturesBehindThemThrough) {
+  http->decodeQueue = &engine.mainThread();
+  std::vector<GameData> games;
+  for (int i = 0; i < 3; ++i)
+    games.emplace_back("lost" + std::to_string(i), true, "/missing/lost" + std::to_string(i) + ".png",
+                       ImageLink("lost" + std::to_string(i)), "https://store.example/lost");
+  for (int i = 0; i < 4; ++i) games.push_back(Game("kept" + std::to_string(i)));
+  MoreGManager* m = Launch(CatalogueText(games));
+  ASSERT_TRUE(http->FailImage(ImageLink("kept0"), "HTTP 404 Not Found", 404));
+  for (const GameData& g : games) http->AnswerImage(g.advertisingImageLink, Picture());
+
+  Settle();
+  EXPECT_EQ(http->picturesHandedOver, 6);
+  EXPECT_EQ(log->Count("cannot write "), 3u);
+  EXPECT_EQ(Counted(*m), 3u);
+  for (int i = 1; i < 4; ++i) EXPECT_TRUE(fs::exists(data / ("kept" + std::to_string(i) + ".png")));
+}
+
 TEST_F(MoreGamesFixture, ValidatorsGoOutOnlyForACachedFileAndA304CountsItWithoutARewrite) {
   MoreGamesWorld first;
   MoreGManager* m1 = first.Launch(CatalogueText({Game("a"), Game("b")}));
-  first.http->AnswerImage(ImageLink("a"), Picture(), HttpValidators{"\"a1\"", "Tue, 01 Dec 2026 10:00:00 GMT"});
+  first.http->AnswerImage(ImageLink("a"), Picture(),
+                          HttpValidators{"\"a1\"", "Tue, 01 Dec 2026 10:00:00 GMT"});
   first.http->AnswerImage(ImageLink("b"), Picture(), HttpValidators{"\"b1\"", ""});
   first.Settle();
   ASSERT_EQ(first.Counted(*m1), 2u);

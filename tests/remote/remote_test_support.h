@@ -123,6 +123,7 @@ class FakeHttp final : public Http {
         });
         return true;
       }
+      if (!r.image.empty()) ++picturesHandedOver;
       t->result = std::move(r);
       t->completion.Complete();
       return true;
