@@ -21,7 +21,10 @@
 // error text: the transport's own message for a network error, "HTTP 404 Not
 // Found" for an HTTP error, empty on success. There is no time-out beyond
 // the transport's connect time-out: a server that accepts and never answers
-// leaves its request open.
+// leaves its request open. Requests made at once may run at once, but a
+// client may cap its connections and queue the rest (CurlHttp does, so
+// transfers never take the descriptors the game needs for its own files);
+// a queued request starts as a connection comes free.
 //
 // The real client is CurlHttp (platform/net/curl_http.h); tests provide
 // their own implementation of this interface.
