@@ -255,15 +255,20 @@ TEST_F(MoreGamesFixture, AWriteThatFailsIsLoggedAndNotCounted) {
   EXPECT_FALSE(log->Contains("Texture Saved to: "));
 }
 
-// Steps frames until `expectCounted` images are counted and no work is left;
-// returns the most pictures alive (handed over decoded, not yet written and
-// counted) at the end of a frame.
-size_t MostPicturesAlive(MoreGamesWorld& w, const MoreGManager& m, size_t expectCounted) {
+// Steps frames until every image of `games` is counted and no work is left;
+// returns the most pictures alive at the end of a frame: handed over decoded
+// and not yet in the cache. (A permit comes back once its file has been
+// renamed into place, so handed over minus written never exceeds the
+// permits out; the files are read after the count, and only grow.)
+size_t MostPicturesAlive(MoreGamesWorld& w, const MoreGManager& m, const std::vector<GameData>& games) {
   size_t most = 0;
   // No time-out of its own: a cache that stalls fails the test's limit.
-  while (w.Counted(m) < expectCounted || w.engine.mainThread().jobsInFlight() > 0) {
+  while (w.Counted(m) < games.size() || w.engine.mainThread().jobsInFlight() > 0) {
     w.engine.Step(0);
-    most = std::max(most, static_cast<size_t>(w.http->picturesHandedOver) - w.Counted(m));
+    const size_t handedOver = static_cast<size_t>(w.http->picturesHandedOver);
+    size_t written = 0;
+    for (const GameData& g : games) written += fs::exists(w.data / (g.gameIdentifier + ".png"));
+    most = std::max(most, handedOver - std::min(handedOver, written));
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return most;
@@ -271,8 +276,8 @@ size_t MostPicturesAlive(MoreGamesWorld& w, const MoreGManager& m, size_t expect
 
 // Forty records answered at once: the pictures reach the manager a few at a
 // time (its budget), each permit coming back once its file is written, so no
-// more than kPicturesInFlight are alive at the end of any frame, and all
-// forty end counted, written and logged as before.
+// more than kPicturesInFlight are ever decoded and unwritten, and all forty
+// end counted, written and logged as before.
 TEST_F(MoreGamesFixture, FortyImagesAnsweredAtOnceKeepAtMostAFewPicturesAliveAndAllAreWritten) {
   http->decodeQueue = &engine.mainThread();
   std::vector<GameData> games;
@@ -281,7 +286,7 @@ TEST_F(MoreGamesFixture, FortyImagesAnsweredAtOnceKeepAtMostAFewPicturesAliveAnd
   ASSERT_EQ(http->imagesAsked.size(), 40u);  // every request out at once
   for (const GameData& g : games) ASSERT_TRUE(http->AnswerImage(g.advertisingImageLink, Picture(64, 48)));
 
-  const size_t most = MostPicturesAlive(*this, *m, 40);
+  const size_t most = MostPicturesAlive(*this, *m, games);
   EXPECT_LE(most, static_cast<size_t>(MoreGManager::kPicturesInFlight));
   EXPECT_GE(most, 1u);
   EXPECT_EQ(http->picturesHandedOver, 40);
