@@ -468,7 +468,12 @@ void CurlHttp::FinishImage(const std::weak_ptr<Core>& weak, MainThreadQueue& que
     return;
   }
   {
+    // A request cancelled since this pass began has no place in the line.
     std::lock_guard lock(core_->mutex);
+    if (std::find(core_->cancels.begin(), core_->cancels.end(), id) != core_->cancels.end()) {
+      queue.EndJob();
+      return;
+    }
     core_->waitingDecodes.insert(id);
   }
   auto wait = std::make_shared<DecodeWait>();
