@@ -252,8 +252,11 @@ struct CurlHttp::Core {
   std::mutex mutex;
   std::vector<Start> starts;
   std::vector<uint64_t> cancels;
-  // Decodes in a budget's line (each counts as a job in flight until it is
-  // decoded or dropped), and those that have their permit.
+  // Decodes in a budget's line, and those that have their permit. A decode
+  // in the line is not work in flight: its permit comes back only once the
+  // main thread has handled an earlier picture, so the driver's `settle`
+  // (which waits for the jobs in flight without stepping frames) must not
+  // wait for it. It becomes a job when it gets its permit.
   std::unordered_set<uint64_t> waitingDecodes;
   std::vector<ReadyDecode> readyDecodes;
   bool stopping = false;
@@ -306,7 +309,7 @@ struct CurlHttp::Core {
     {
       std::lock_guard lock(mutex);
       cancels.push_back(id);
-      if (waitingDecodes.erase(id)) engine->mainThread().EndJob();
+      waitingDecodes.erase(id);
       for (size_t i = 0; i < readyDecodes.size(); ++i) {
         if (readyDecodes[i].id != id) continue;
         dropped.push_back(std::move(readyDecodes[i]));
@@ -337,6 +340,7 @@ struct CurlHttp::DecodeWait {
     if (!c) return;
     std::lock_guard lock(c->mutex);
     if (c->stopping || !c->waitingDecodes.erase(id)) return;  // the permit goes back after the lock
+    c->engine->mainThread().BeginJob();  // ended on the worker that decodes it, or when it is dropped
     c->readyDecodes.push_back({id, std::move(result), std::move(body), std::move(permit)});
     curl_multi_wakeup(c->multi);
   }
@@ -344,7 +348,7 @@ struct CurlHttp::DecodeWait {
     if (started) return;
     if (std::shared_ptr<Core> c = core.lock()) {
       std::lock_guard lock(c->mutex);
-      if (c->waitingDecodes.erase(id)) c->engine->mainThread().EndJob();
+      c->waitingDecodes.erase(id);
     }
   }
 };
@@ -445,7 +449,8 @@ ImageRequest CurlHttp::GetImage(std::string url, HttpValidators send, PictureBud
 // result; everything else (a failure, an HTTP error, 304 Not Modified) is
 // posted as it is, with no decoding. The decoding counts as a job of its own,
 // begun before the transfer's job ends. With a budget the decode first waits
-// for a permit in the budget's line (DecodeWait).
+// for a permit in the budget's line (DecodeWait), and its job begins only
+// when the permit comes.
 void CurlHttp::FinishImage(const std::weak_ptr<Core>& weak, MainThreadQueue& queue, uint64_t id, HttpResult r,
                            HttpValidators validators, const PictureBudget& budget) {
   ImageResult ir;
@@ -462,18 +467,15 @@ void CurlHttp::FinishImage(const std::weak_ptr<Core>& weak, MainThreadQueue& que
     Core::PostResult(weak, queue, id, std::move(ir));
     return;
   }
-  queue.BeginJob();
   if (!budget.limited()) {
+    queue.BeginJob();
     SubmitDecode(weak, queue, id, std::move(ir), std::move(r.body), PicturePermit{});
     return;
   }
   {
     // A request cancelled since this pass began has no place in the line.
     std::lock_guard lock(core_->mutex);
-    if (std::find(core_->cancels.begin(), core_->cancels.end(), id) != core_->cancels.end()) {
-      queue.EndJob();
-      return;
-    }
+    if (std::find(core_->cancels.begin(), core_->cancels.end(), id) != core_->cancels.end()) return;
     core_->waitingDecodes.insert(id);
   }
   auto wait = std::make_shared<DecodeWait>();
@@ -629,7 +631,7 @@ void CurlHttp::Run() {
   std::lock_guard lock(core.mutex);
   for (size_t i = 0; i < core.starts.size(); ++i) queue.EndJob();
   starts.swap(core.starts);
-  for (size_t i = 0; i < core.waitingDecodes.size() + core.readyDecodes.size(); ++i) queue.EndJob();
+  for (size_t i = 0; i < core.readyDecodes.size(); ++i) queue.EndJob();
   core.waitingDecodes.clear();
   ready.swap(core.readyDecodes);
 }

@@ -301,10 +301,13 @@ TEST_F(HttpImages, RequestsThatGoWhileWaitingForAPermitLeaveTheLineAndTheirJobsE
   for (int i = 0; i < 3; ++i)
     held.requests.emplace_back(http->GetImage(server.Url("/photo.jpg"), {}, budget));
   held.requests.emplace_back(http->GetImage(server.Url("/image.png"), {}, budget));
-  // Four decodes in line, each a job in flight (their transfers' jobs have ended).
-  ASSERT_TRUE(StepUntil([&] { return budget.waiting() == 4 && engine.mainThread().jobsInFlight() == 4; }));
+  // Four decodes in line and none of them work in flight: their transfers'
+  // jobs have ended, and a decode's own job begins only with its permit, so
+  // the driver's `settle` never waits for a permit only a frame can free.
+  ASSERT_TRUE(StepUntil([&] { return budget.waiting() == 4 && http->inFlight() == 4; }));
+  EXPECT_EQ(engine.mainThread().jobsInFlight(), 0);
   for (int i = 1; i <= 3; ++i) held.requests[i].reset();
-  EXPECT_EQ(engine.mainThread().jobsInFlight(), 1);
+  EXPECT_EQ(engine.mainThread().jobsInFlight(), 0);
   EXPECT_EQ(http->inFlight(), 1);
   held.requests[0].reset();  // the permit comes back: the cancelled three pass it on
   ASSERT_TRUE(StepUntil([&] { return held.requests[4]->done(); }));
