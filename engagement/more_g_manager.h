@@ -54,7 +54,7 @@
 #include <string>
 #include <vector>
 
-#include "engagement/game_data.h"
+#include "formats/game_data.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/routine.h"
 #include "platform/reflect/builder.h"

@@ -1,6 +1,6 @@
 #include "tools/switchboard/switch_reading.h"
 
-#include "platform/net/switch_words.h"
+#include "formats/switch_words.h"
 
 #include <charconv>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // How the game reads its remote switch files, for the switchboard tool: the
 // splitting, the switch words and the account index are the game's own
-// functions (platform/net/switch_words.h), so the linter cannot drift from
+// functions (formats/switch_words.h), so the linter cannot drift from
 // what the game does.
 //
 //   - a list or a state file is split at every ";", nothing trimmed, empty

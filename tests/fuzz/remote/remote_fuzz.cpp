@@ -1,5 +1,5 @@
 // Fuzzes the remote switch files' bodies with the functions the game reads
-// them with (platform/net/switch_words.h), each body the way its reader
+// them with (formats/switch_words.h), each body the way its reader
 // takes it:
 //   account list   split at ";", every piece a link whose body is a status word
 //   status word    on ("true", "True", "TRUE") or anything else
@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/net/switch_words.h"
+#include "formats/switch_words.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/net/switch_words.h"
+#include "formats/switch_words.h"
 
 #include <limits>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/net/switch_words.h"
+#include "formats/switch_words.h"
 
 namespace morva {
 namespace {
