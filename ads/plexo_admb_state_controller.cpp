@@ -4,8 +4,8 @@
 
 #include "ads/account_verdicts.h"
 #include "ads/plexo_admb_ads_controller.h"
+#include "formats/ads_state_file.h"
 #include "formats/deployment_settings.h"
-#include "formats/switch_words.h"
 #include "platform/core/engine.h"
 #include "platform/core/keep_one_instance.h"
 #include "platform/net/http.h"
@@ -69,18 +69,21 @@ Routine PlexoAdmbStateController::CheckStateRoutine() {
     if (auto* ads = Ads()) ads->EmergencyInitAds();
     co_return;
   }
-  stateFields = SplitAtSemicolons(r.body);
+  // What the file says is the format's reading; what it makes the ads do is
+  // decided here.
+  const AdsStateFile file = ReadAdsStateFile(r.body);
+  stateFields = file.fields;
   try {
-    if (stateFields.size() < 6) throw StateFileFailure{};
-    accountIndexText = stateFields[0];
-    adsStateText = stateFields[1];
-    stateAppId = stateFields[2];
-    stateBannerId = stateFields[3];
-    stateInterstitialId = stateFields[4];
-    stateRewardedId = stateFields[5];
-    if (IsSwitchOn(adsStateText)) {
+    if (!file.complete()) throw StateFileFailure{};
+    accountIndexText = file.accountIndexText;
+    adsStateText = file.adsStateText;
+    stateAppId = file.appId;
+    stateBannerId = file.bannerId;
+    stateInterstitialId = file.interstitialId;
+    stateRewardedId = file.rewardedId;
+    if (file.adsState() == AdsStateWord::On) {
       ApplyAdsOnState();
-    } else if (IsSwitchOff(adsStateText)) {
+    } else if (file.adsState() == AdsStateWord::Off) {
       PlexoAdmbAdsController* ads = Ads();
       if (!ads) throw StateFileFailure{};
       if (!ads->activatePlexoTestMode) {  // test mode ignores the off state

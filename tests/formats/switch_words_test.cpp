@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "formats/ads_state_file.h"
 #include "formats/switch_words.h"
 
 namespace morva {
