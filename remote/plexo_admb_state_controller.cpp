@@ -1,8 +1,7 @@
-#include "ads/plexo_admb_state_controller.h"
+#include "remote/plexo_admb_state_controller.h"
 
 #include <optional>
 
-#include "ads/account_verdicts.h"
 #include "ads/plexo_admb_ads_controller.h"
 #include "formats/ads_state_file.h"
 #include "formats/deployment_settings.h"
@@ -11,6 +10,7 @@
 #include "platform/net/http.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/reflect/builder.h"
+#include "remote/admooo_policer.h"
 
 namespace morva {
 
@@ -103,10 +103,11 @@ Routine PlexoAdmbStateController::CheckStateRoutine() {
 
 void PlexoAdmbStateController::ApplyAdsOnState() {
   const std::optional<int> index = ReadAccountIndex(accountIndexText);
-  const std::map<int, bool>* police = engine().ClassWide<AccountVerdicts>().Live();
-  if (!index || !police) throw StateFileFailure{};
-  auto found = police->find(*index);
-  if (found == police->end()) throw StateFileFailure{};
+  // The kept policer's verdicts (complete before it starts this check).
+  const AdmoooPolicer* policer = AdmoooPolicer::instance(engine());
+  if (!index || !policer) throw StateFileFailure{};
+  auto found = policer->finalPolice.find(*index);
+  if (found == policer->finalPolice.end()) throw StateFileFailure{};
   const bool allowed = found->second;
   PlexoAdmbAdsController* ads = Ads();
   if (!ads) throw StateFileFailure{};
