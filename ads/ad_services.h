@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/device/deployment_settings.h"
+#include "formats/deployment_settings.h"
 #include "platform/device/device.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/sdk/admob.h"

@@ -6,14 +6,14 @@
 
 #include "engagement/cache_jobs.h"
 #include "engagement/image_validators.h"
+#include "formats/deployment_settings.h"
+#include "formats/switch_words.h"
 #include "platform/core/engine.h"
 #include "platform/core/keep_one_instance.h"
 #include "platform/device/data_folder.h"
-#include "platform/device/deployment_settings.h"
 #include "platform/device/device.h"
 #include "platform/image/image.h"
 #include "platform/net/http.h"
-#include "platform/net/switch_words.h"
 
 namespace morva {
 

@@ -62,7 +62,7 @@
 #include <string>
 #include <vector>
 
-#include "engagement/game_data.h"
+#include "formats/game_data.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/routine.h"
 #include "platform/image/picture_budget.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ads/plexo_admb_state_controller.h"
 #include "platform/core/main_thread_queue.h"
 #include "platform/net/http.h"
+#include "remote/plexo_admb_state_controller.h"
 #include "tests/ads/ads_test_support.h"
 
 namespace morva::remote_test {
