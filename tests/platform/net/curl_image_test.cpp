@@ -304,8 +304,10 @@ TEST_F(HttpImages, RequestsThatGoWhileWaitingForAPermitLeaveTheLineAndTheirJobsE
   // Four decodes in line and none of them work in flight: their transfers'
   // jobs have ended, and a decode's own job begins only with its permit, so
   // the driver's `settle` never waits for a permit only a frame can free.
-  ASSERT_TRUE(StepUntil([&] { return budget.waiting() == 4 && http->inFlight() == 4; }));
-  EXPECT_EQ(engine.mainThread().jobsInFlight(), 0);
+  // (The transfers' jobs end just after their decodes join the line.)
+  ASSERT_TRUE(StepUntil([&] {
+    return budget.waiting() == 4 && http->inFlight() == 4 && engine.mainThread().jobsInFlight() == 0;
+  }));
   for (int i = 1; i <= 3; ++i) held.requests[i].reset();
   EXPECT_EQ(engine.mainThread().jobsInFlight(), 0);
   EXPECT_EQ(http->inFlight(), 1);
