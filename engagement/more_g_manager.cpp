@@ -172,7 +172,8 @@ Routine MoreGManager::DownloadTextureData(GameData game) {
   if (FileThere(path.path)) send = validators_->Get(game.advertisingImageLink);
 
   ImageResult r = ImageResult::NoClient();
-  if (Http* http = engine().Service<Http>()) r = co_await http->GetImage(game.advertisingImageLink, send);
+  if (Http* http = engine().Service<Http>())
+    r = co_await http->GetImage(game.advertisingImageLink, send, pictures_);
   imageBytesReceived += static_cast<long long>(r.bytes);
   if (r.networkError || r.httpError) {
     Log(r.error);
@@ -190,7 +191,8 @@ Routine MoreGManager::DownloadTextureData(GameData game) {
 
   // (The jobs are made outside the routine: a lambda's type in a routine
   // frame has no linkage.)
-  CacheJobResult job = co_await RunCacheJob(engine(), EncodeAndWriteJob(std::move(r.image), path.path));
+  CacheJobResult job =
+      co_await RunCacheJob(engine(), EncodeAndWriteJob(std::move(r.image), path.path, std::move(r.picture)));
   if (!job.error.empty()) {
     Log("MoreGManager: cannot encode " + game.advertisingImageLink + ": " + job.error);
     co_return;
