@@ -129,8 +129,11 @@ std::string HttpLinkProblem(const std::string& url) {
   return problem;
 }
 
-// One transfer as the network thread sees it.
-struct NetTransfer {
+}  // namespace
+
+// One transfer as the network thread sees it (not in the anonymous
+// namespace: CurlHttp::Network holds them).
+struct CurlNetTransfer {
   uint64_t id = 0;
   CURL* easy = nullptr;
   size_t limit = 0;
@@ -143,6 +146,10 @@ struct NetTransfer {
   curl_slist* headers = nullptr;
   char errors[CURL_ERROR_SIZE] = {};
 };
+
+namespace {
+
+using NetTransfer = CurlNetTransfer;
 
 // A validator goes into a request header as it is; one that could end the
 // line (or hold a NUL) is not sent at all.
@@ -511,26 +518,78 @@ void CurlHttp::SubmitDecode(const std::weak_ptr<Core>& weak, MainThreadQueue& qu
   });
 }
 
-// The network thread: adds and removes transfers as the main thread asks,
-// drives them all, and posts each result to the main-thread queue.
-void CurlHttp::Run() {
-  Core& core = *core_;
-  MainThreadQueue& queue = engine_.mainThread();
-  const std::weak_ptr<Core> weak = core_;
-  std::unordered_map<uint64_t, std::unique_ptr<NetTransfer>> active;
-  const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
-  const std::string systemCaPath = version && version->capath ? version->capath : "/etc/ssl/certs";
+// The network thread's own state: the transfers it drives, by request id,
+// and the main thread's latest asks, taken under the lock.
+struct CurlHttp::Network {
+  explicit Network(CurlHttp& c)
+      : client(c),
+        core(*c.core_),
+        queue(c.engine_.mainThread()),
+        weak(c.core_),
+        systemCaPath(SystemCaPath()) {}
 
-  auto remove = [&](uint64_t id) {
-    auto it = active.find(id);
-    if (it == active.end()) return;
-    curl_multi_remove_handle(core.multi, it->second->easy);
-    curl_easy_cleanup(it->second->easy);
-    curl_slist_free_all(it->second->headers);
-    active.erase(it);
-    queue.EndJob();
-  };
-  auto add = [&](Core::Start& s) {
+  // Takes what the main thread has asked for since the last turn; false
+  // once the client is stopping.
+  bool TakeAsks() {
+    std::lock_guard lock(core.mutex);
+    if (core.stopping) return false;
+    starts.swap(core.starts);
+    cancels.swap(core.cancels);
+    ready.swap(core.readyDecodes);
+    return true;
+  }
+
+  // Starts and cancels transfers, and hands decodes that have their permit
+  // to the workers.
+  void HandleAsks() {
+    for (Core::Start& s : starts) Add(s);
+    for (uint64_t id : cancels) Remove(id);
+    for (Core::ReadyDecode& d : ready)
+      client.SubmitDecode(weak, queue, d.id, std::move(d.result), std::move(d.body), std::move(d.permit));
+    starts.clear();
+    cancels.clear();
+    ready.clear();
+  }
+
+  // Moves every transfer on, finishes those that are done and waits (up to
+  // a second, or until woken) for more to do.
+  void Drive() {
+    int running = 0;
+    curl_multi_perform(core.multi, &running);
+    int left = 0;
+    while (CURLMsg* m = curl_multi_info_read(core.multi, &left))
+      if (m->msg == CURLMSG_DONE) Finish(m->easy_handle, m->data.result);
+    curl_multi_poll(core.multi, nullptr, 0, 1000, nullptr);
+  }
+
+  // Shutting down: what is still open is dropped, and counted as ended;
+  // decodes still waiting for a permit are dropped with it (their permits
+  // go back once the lock is given back).
+  void Shutdown() {
+    std::vector<uint64_t> open;
+    for (auto& [id, t] : active) open.push_back(id);
+    for (uint64_t id : open) Remove(id);
+    {
+      std::lock_guard lock(core.mutex);
+      for (size_t i = 0; i < core.starts.size(); ++i) queue.EndJob();
+      starts.swap(core.starts);
+      for (size_t i = 0; i < core.readyDecodes.size(); ++i) queue.EndJob();
+      core.waitingDecodes.clear();
+      ready.swap(core.readyDecodes);
+    }
+    // What they hold goes after the lock: a budget's last copy may drop its
+    // line, whose decodes come back to this lock.
+    starts.clear();
+    ready.clear();
+  }
+
+ private:
+  static std::string SystemCaPath() {
+    const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
+    return version && version->capath ? version->capath : "/etc/ssl/certs";
+  }
+
+  void Add(Core::Start& s) {
     auto t = std::make_unique<NetTransfer>();
     t->id = s.id;
     t->limit = s.limit;
@@ -540,12 +599,21 @@ void CurlHttp::Run() {
       t->headers = curl_slist_append(t->headers, ("If-None-Match: " + s.send.etag).c_str());
     if (HttpHeaderSafe(s.send.lastModified))
       t->headers = curl_slist_append(t->headers, ("If-Modified-Since: " + s.send.lastModified).c_str());
-    CURL* e = t->easy = curl_easy_init();
-    if (t->headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
-    curl_easy_setopt(e, CURLOPT_URL, s.url.c_str());
-    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    t->easy = curl_easy_init();
+    Configure(*t, s.url);
+    curl_multi_add_handle(core.multi, t->easy);
+    active.emplace(s.id, std::move(t));
+  }
+
+  // The options of a transfer's handle: what it fetches and how, and where
+  // its headers and body go.
+  void Configure(NetTransfer& t, const std::string& url) {
+    CURL* e = t.easy;
+    if (t.headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
+    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errors);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errors);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
@@ -553,9 +621,9 @@ void CurlHttp::Run() {
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(e, CURLOPT_USERAGENT, "Morva");
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, HttpWriteBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, HttpReadHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
     if (!core.options.extraCaFile.empty()) {
       // CAINFO replaces the default bundle; the system store stays trusted
       // through its hashed directory.
@@ -564,76 +632,71 @@ void CurlHttp::Run() {
     }
     if (core.options.connectTimeoutSeconds > 0)
       curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, core.options.connectTimeoutSeconds);
-    curl_multi_add_handle(core.multi, e);
-    active.emplace(s.id, std::move(t));
-  };
-  auto finish = [&](CURL* easy, CURLcode rc) {
+  }
+
+  void Remove(uint64_t id) {
+    auto it = active.find(id);
+    if (it == active.end()) return;
+    curl_multi_remove_handle(core.multi, it->second->easy);
+    curl_easy_cleanup(it->second->easy);
+    curl_slist_free_all(it->second->headers);
+    active.erase(it);
+    queue.EndJob();
+  }
+
+  // A transfer that is done: its result posted to the main thread (an
+  // image's through its decode), and its handle let go.
+  void Finish(CURL* easy, CURLcode rc) {
     NetTransfer* t = nullptr;
     curl_easy_getinfo(easy, CURLINFO_PRIVATE, &t);
+    HttpResult r = ResultOf(*t, easy, rc);
+    const uint64_t id = t->id;
+    if (t->image)
+      client.FinishImage(weak, queue, id, std::move(r), std::move(t->validators), t->budget);
+    else
+      Core::PostResult(weak, queue, id, std::move(r));
+    Remove(id);
+  }
+
+  static HttpResult ResultOf(NetTransfer& t, CURL* easy, CURLcode rc) {
     HttpResult r;
     if (rc == CURLE_OK) {
       curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
-      r.body = std::move(t->body);
+      r.body = std::move(t.body);
       r.httpError = r.status >= 400;
       if (r.httpError)
         r.error = "HTTP " + std::to_string(r.status) + " " +
-                  (t->reason.empty() ? std::string(HttpReasonPhrase(r.status)) : t->reason);
+                  (t.reason.empty() ? std::string(HttpReasonPhrase(r.status)) : t.reason);
     } else {
       r.networkError = true;
-      if (t->overLimit)
-        r.error = "the body is over its limit of " + std::to_string(t->limit) + " bytes";
+      if (t.overLimit)
+        r.error = "the body is over its limit of " + std::to_string(t.limit) + " bytes";
       else
-        r.error = t->errors[0] ? t->errors : curl_easy_strerror(rc);
+        r.error = t.errors[0] ? t.errors : curl_easy_strerror(rc);
     }
-    const uint64_t id = t->id;
-    if (t->image)
-      FinishImage(weak, queue, id, std::move(r), std::move(t->validators), t->budget);
-    else
-      Core::PostResult(weak, queue, id, std::move(r));
-    remove(id);
-  };
+    return r;
+  }
 
+  CurlHttp& client;
+  Core& core;
+  MainThreadQueue& queue;
+  const std::weak_ptr<Core> weak;
+  const std::string systemCaPath;
+  std::unordered_map<uint64_t, std::unique_ptr<NetTransfer>> active;
   std::vector<Core::Start> starts;
   std::vector<uint64_t> cancels;
   std::vector<Core::ReadyDecode> ready;
-  for (;;) {
-    {
-      std::lock_guard lock(core.mutex);
-      if (core.stopping) break;
-      starts.swap(core.starts);
-      cancels.swap(core.cancels);
-      ready.swap(core.readyDecodes);
-    }
-    for (Core::Start& s : starts) add(s);
-    for (uint64_t id : cancels) remove(id);
-    for (Core::ReadyDecode& d : ready)
-      SubmitDecode(weak, queue, d.id, std::move(d.result), std::move(d.body), std::move(d.permit));
-    starts.clear();
-    cancels.clear();
-    ready.clear();
+};
 
-    int running = 0;
-    curl_multi_perform(core.multi, &running);
-    int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(core.multi, &left))
-      if (m->msg == CURLMSG_DONE) finish(m->easy_handle, m->data.result);
-    curl_multi_poll(core.multi, nullptr, 0, 1000, nullptr);
+// The network thread: adds and removes transfers as the main thread asks,
+// drives them all, and posts each result to the main-thread queue.
+void CurlHttp::Run() {
+  Network network(*this);
+  while (network.TakeAsks()) {
+    network.HandleAsks();
+    network.Drive();
   }
-
-  // Shutting down: what is still open is dropped, and counted as ended;
-  // decodes still waiting for a permit are dropped with it (their permits
-  // go back once the lock is given back).
-  std::vector<uint64_t> open;
-  for (auto& [id, t] : active) open.push_back(id);
-  for (uint64_t id : open) remove(id);
-  // (What they hold goes after the lock: a budget's last copy may drop its
-  // line, whose decodes come back to this lock.)
-  std::lock_guard lock(core.mutex);
-  for (size_t i = 0; i < core.starts.size(); ++i) queue.EndJob();
-  starts.swap(core.starts);
-  for (size_t i = 0; i < core.readyDecodes.size(); ++i) queue.EndJob();
-  core.waitingDecodes.clear();
-  ready.swap(core.readyDecodes);
+  network.Shutdown();
 }
 
 }  // namespace morva

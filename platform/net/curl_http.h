@@ -124,6 +124,7 @@ class CurlHttp : public Http {
  private:
   struct Core;
   struct DecodeWait;
+  struct Network;  // the network thread's own state (Run)
   template <class Result>
   BasicRequest<Result> Begin(std::string url, size_t bodyLimit, HttpValidators send, PictureBudget budget);
   void FinishImage(const std::weak_ptr<Core>& weak, MainThreadQueue& queue, uint64_t id, HttpResult r,

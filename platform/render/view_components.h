@@ -1,15 +1,36 @@
 #pragma once
 // What the 3D view shows, as scene data. These components are plain settings:
 // headless runs keep them and never draw; the desktop renderer reads them
-// every frame from the objects that are active in the hierarchy.
+// every frame from the objects that are active in the hierarchy. The settings
+// given by name (a shape, a material, a lamp's kind) are resolved when they
+// are set, so a frame reads what they stand for and compares no names.
 //
 // Sizes are in world units before the object's own scale: a MeshRenderer's
 // box of `size` (1,1,1) on an object scaled (2,3,0.1) is a 2×3×0.1 slab.
+#include <cstdint>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "platform/core/behaviour.h"
 
 namespace morva {
+
+// The shapes a MeshRenderer may name; unknown names are boxes.
+enum class MeshShape : uint8_t { Box, Cylinder, Sphere, Quad };
+MeshShape MeshShapeNamed(std::string_view name);
+
+// The materials a MeshRenderer may name, in the order of kMaterialNames;
+// unknown names are Plain.
+enum class MeshMaterial : uint8_t { Plain, Floor, Wall, Ceiling, Door, Bed, Wood, Metal, Figure, Glow };
+inline constexpr std::string_view kMaterialNames[] = {"plain", "floor", "wall",  "ceiling", "door",
+                                                      "bed",   "wood",  "metal", "figure",  "glow"};
+inline constexpr size_t kMaterialCount = std::size(kMaterialNames);
+MeshMaterial MeshMaterialNamed(std::string_view name);
+
+// The kinds of lamp; unknown names are point lamps.
+enum class LightKind : uint8_t { Point, Spot };
+LightKind LightKindNamed(std::string_view name);
 
 // A solid shape drawn at its object's transform.
 //   shape:    "box", "cylinder" (axis along local y), "sphere", "quad" (a
@@ -24,12 +45,22 @@ namespace morva {
 class MeshRenderer : public Behaviour {
   MORVA_COMPONENT(MeshRenderer, Behaviour)
  public:
-  std::string shape = "box";
+  const std::string& shape() const { return shape_; }
+  void SetShape(const std::string& name);
+  MeshShape shapeKind() const { return shapeKind_; }
   Vec3 size{1, 1, 1};
   Vec3 offset{0, 0, 0};  // centre of the shape in the object's local space
   Color color = Color::White();
-  std::string material = "plain";
+  const std::string& material() const { return material_; }
+  void SetMaterial(const std::string& name);
+  MeshMaterial materialKind() const { return materialKind_; }
   float tiling = 0;
+
+ private:
+  std::string shape_ = "box";
+  MeshShape shapeKind_ = MeshShape::Box;
+  std::string material_ = "plain";
+  MeshMaterial materialKind_ = MeshMaterial::Plain;
 };
 
 // The view the player sees. The enabled camera that is active in the
@@ -54,12 +85,18 @@ class Camera : public Behaviour {
 class Light : public Behaviour {
   MORVA_COMPONENT(Light, Behaviour)
  public:
-  std::string kind = "point";
+  const std::string& kind() const { return kind_; }
+  void SetKind(const std::string& name);
+  LightKind lightKind() const { return lightKind_; }
   Color color = Color::White();
   float intensity = 1;
   float range = 8;
   float spotAngle = 50;
   bool extra = false;
+
+ private:
+  std::string kind_ = "point";
+  LightKind lightKind_ = LightKind::Point;
 };
 
 // Scene-wide look of the 3D view: ambient light and fog. One per scene is

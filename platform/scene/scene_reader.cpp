@@ -90,6 +90,114 @@ Slot ObjectSlot(std::string_view k) {
   }
 }
 
+// What a component entry gave besides its fields, as far as its checks
+// need to know.
+struct ComponentKeys {
+  const std::string& type;                    // when given as a string
+  const std::optional<std::string>& unknown;  // the first unknown key, sorted
+  bool typeGiven, enabledBad, hasFields, fieldsBad;
+};
+
+// The fields of `c` (from c.firstField to the end of `fields`) in key order,
+// each key once with its last value, as a JSON object holds them.
+void SortFields(std::vector<SceneField>& fields, SceneComponent& c) {
+  const auto begin = fields.begin() + c.firstField, end = fields.end();
+  const auto byKey = [](const SceneField& a, const SceneField& b) { return a.key < b.key; };
+  if (std::adjacent_find(begin, end,
+                         [](const SceneField& a, const SceneField& b) { return !(a.key < b.key); }) != end) {
+    // A handful of fields at most: an insertion sort keeps equal keys in
+    // file order without a buffer.
+    for (auto it = begin + 1; it < end; ++it)
+      for (auto at = it; at != begin && byKey(*at, *(at - 1)); --at) std::iter_swap(at, at - 1);
+    auto out = begin;
+    for (auto it = begin; it != end; ++it) {
+      if (it + 1 != end && (it + 1)->key == it->key) continue;
+      if (out != it) *out = std::move(*it);
+      ++out;
+    }
+    fields.erase(out, end);
+  }
+  c.fieldCount = static_cast<uint32_t>(fields.size() - c.firstField);
+}
+
+// The first fault of a closed component entry, empty when it has none; sets
+// its type and its fields' table entries as it finds them.
+std::string ComponentFault(const ComponentRegistry& registry, const ComponentKeys& f, SceneComponent& c,
+                           std::vector<SceneField>& fields) {
+  if (!f.typeGiven) return "a component needs a \"type\"";
+  const TypeInfo* t = registry.Find(f.type);
+  if (!t) return "unknown component type \"" + f.type + "\"";
+  if (!t->create) return "component type \"" + t->name + "\" cannot be created";
+  c.type = t;
+  // The other keys in sorted order: "enabled", "fields" and any unknown one.
+  std::optional<std::pair<std::string, std::string>> first;
+  auto consider = [&](std::string key, std::string what) {
+    if (!first || key < first->first) first = {std::move(key), std::move(what)};
+  };
+  if (c.enabled != -1) {
+    if (f.enabledBad)
+      consider("enabled", t->name + ": \"enabled\" must be true or false");
+    else if (!t->IsA(Behaviour::StaticType()))
+      consider("enabled", t->name + " has no enabled flag");
+  }
+  if (f.hasFields) {
+    if (f.fieldsBad) {
+      consider("fields", t->name + ": \"fields\" must be an object");
+    } else {
+      for (uint32_t i = 0; i < c.fieldCount; ++i) {
+        SceneField& field = fields[c.firstField + i];
+        field.field = t->FindField(field.key);
+        if (!field.field) {
+          consider("fields", t->name + " has no field \"" + field.key + "\"");
+          break;
+        }
+      }
+    }
+  } else {
+    c.fieldCount = 0;
+  }
+  if (f.unknown) consider(*f.unknown, t->name + ": unknown key \"" + *f.unknown + "\"");
+  return first ? first->second : std::string();
+}
+
+// Builds a field's JSON value from the events inside it.
+class FieldValueBuilder {
+ public:
+  // Puts the value `v` begins into `into`; true when it is an object or an
+  // array, whose parts come next.
+  bool Start(Json& into, const Scalar& v) {
+    into = v.ToJson();
+    if (v.token == Token::Array) into.get_ref<Json::array_t&>().reserve(4);  // vectors and short lists
+    if (v.token != Token::Object && v.token != Token::Array) return false;
+    open_.push_back(&into);
+    return true;
+  }
+  void Key(std::string_view k) { key_ = k; }
+  // A part of the value, within the innermost open container.
+  void Add(const Scalar& v) {
+    Json& in = *open_.back();
+    Json* added;
+    if (in.is_array()) {
+      in.push_back(v.ToJson());
+      added = &in.back();
+    } else {
+      Json& slot = in[std::string(key_)];
+      slot = v.ToJson();
+      added = &slot;
+    }
+    if (v.token == Token::Object || v.token == Token::Array) open_.push_back(added);
+  }
+  // Closes the innermost container; true when that was the value itself.
+  bool End() {
+    open_.pop_back();
+    return open_.empty();
+  }
+
+ private:
+  std::vector<Json*> open_;  // the open containers, outermost first
+  std::string key_;          // the key of the next part of an object
+};
+
 class SceneHandler final : public JsonEvents {
  public:
   SceneHandler(const ComponentRegistry& registry, SceneDocument& doc) : registry_(registry), doc_(doc) {}
@@ -116,7 +224,7 @@ class SceneHandler final : public JsonEvents {
       case Kind::Fields:
         return FieldValue(v);
       case Kind::Value:
-        return BuildValue(v);
+        return value_.Add(v);
       case Kind::Numbers:
         return NumbersValue(f, v);
     }
@@ -127,34 +235,19 @@ class SceneHandler final : public JsonEvents {
     Frame& f = frames_.back();
     switch (f.kind) {
       case Kind::Top:
-        if (k == "objects") {
-          f.slot = Slot::Objects;
-          hasObjects_ = true;
-        } else if (k == "name" || k == "comment") {
-          f.slot = Slot::Ignored;
-        } else {
-          f.slot = Slot::Unknown;
-          if (!unknownTop_ || k < *unknownTop_) unknownTop_ = std::string(k);
-        }
-        return;
+        return TopKey(f, k);
       case Kind::Object:
         f.slot = ObjectSlot(k);
         f.key = k;
         Forget(f, k);  // a key given again: its last value counts
         return;
       case Kind::Component:
-        f.slot = k == "type"      ? Slot::Type
-                 : k == "enabled" ? Slot::Enabled
-                 : k == "fields"  ? Slot::Fields
-                                  : Slot::Unknown;
-        if (f.slot == Slot::Unknown && (!f.unknown || k < *f.unknown)) f.unknown = std::string(k);
-        return;
+        return ComponentKey(f, k);
       case Kind::Fields:
         doc_.fields.push_back({std::string(k), nullptr, Json()});
         return;
       case Kind::Value:
-        valueKey_ = k;
-        return;
+        return value_.Key(k);
       default:
         return;
     }
@@ -168,8 +261,7 @@ class SceneHandler final : public JsonEvents {
     Frame& f = frames_.back();
     switch (f.kind) {
       case Kind::Value:
-        building_.pop_back();
-        if (building_.empty()) frames_.pop_back();
+        if (value_.End()) frames_.pop_back();
         return;
       case Kind::Top:
         frames_.pop_back();
@@ -243,6 +335,19 @@ class SceneHandler final : public JsonEvents {
     Skip(v);
   }
 
+  // ---- The top level -----------------------------------------------------------
+  void TopKey(Frame& f, std::string_view k) {
+    if (k == "objects") {
+      f.slot = Slot::Objects;
+      hasObjects_ = true;
+    } else if (k == "name" || k == "comment") {
+      f.slot = Slot::Ignored;
+    } else {
+      f.slot = Slot::Unknown;
+      if (!unknownTop_ || k < *unknownTop_) unknownTop_ = std::string(k);
+    }
+  }
+
   void TopValue(Frame& f, const Scalar& v) {
     if (f.slot == Slot::Objects) {
       doc_.roots.clear();
@@ -257,6 +362,7 @@ class SceneHandler final : public JsonEvents {
     Skip(v);
   }
 
+  // ---- Lists of objects and the objects in them ---------------------------------
   void ListValue(Frame& f, const Scalar& v) {
     const uint32_t place = f.count++;
     if (v.token != Token::Object) {
@@ -395,6 +501,7 @@ class SceneHandler final : public JsonEvents {
       owner.faults.push_back({"children", std::move(*list.fault)});
   }
 
+  // ---- Components ---------------------------------------------------------------
   void ComponentsValue(Frame& f, const Scalar& v) {
     if (v.token != Token::Object) {
       if (!f.fault) f.fault = SceneFault{"", "a component entry must be a JSON object"};
@@ -409,6 +516,14 @@ class SceneHandler final : public JsonEvents {
     Frame components = std::move(frames_.back());
     frames_.pop_back();
     if (components.fault) frames_.back().faults.push_back({"components", std::move(*components.fault)});
+  }
+
+  void ComponentKey(Frame& f, std::string_view k) {
+    f.slot = k == "type"      ? Slot::Type
+             : k == "enabled" ? Slot::Enabled
+             : k == "fields"  ? Slot::Fields
+                              : Slot::Unknown;
+    if (f.slot == Slot::Unknown && (!f.unknown || k < *f.unknown)) f.unknown = std::string(k);
   }
 
   void ComponentValue(Frame& f, const Scalar& v) {
@@ -439,102 +554,24 @@ class SceneHandler final : public JsonEvents {
     Frame f = std::move(frames_.back());
     frames_.pop_back();
     SceneComponent& c = doc_.components[f.index];
-    if (f.hasFields && !f.fieldsBad) SortFields(c);
-    std::string fault = ComponentFault(f, c);
+    if (f.hasFields && !f.fieldsBad) SortFields(doc_.fields, c);
+    std::string fault = ComponentFault(registry_,
+                                       ComponentKeys{f.type, f.unknown, f.typeGiven && f.typeIsString,
+                                                     f.enabledBad, f.hasFields, f.fieldsBad},
+                                       c, doc_.fields);
     Frame& list = frames_.back();
     if (!fault.empty() && !list.fault) list.fault = SceneFault{"", std::move(fault)};
   }
 
-  // The fields in key order, each key once with its last value, as a JSON
-  // object holds them.
-  void SortFields(SceneComponent& c) {
-    const auto begin = doc_.fields.begin() + c.firstField, end = doc_.fields.end();
-    const auto byKey = [](const SceneField& a, const SceneField& b) { return a.key < b.key; };
-    if (std::adjacent_find(
-            begin, end, [](const SceneField& a, const SceneField& b) { return !(a.key < b.key); }) != end) {
-      // A handful of fields at most: an insertion sort keeps equal keys in
-      // file order without a buffer.
-      for (auto it = begin + 1; it < end; ++it)
-        for (auto at = it; at != begin && byKey(*at, *(at - 1)); --at) std::iter_swap(at, at - 1);
-      auto out = begin;
-      for (auto it = begin; it != end; ++it) {
-        if (it + 1 != end && (it + 1)->key == it->key) continue;
-        if (out != it) *out = std::move(*it);
-        ++out;
-      }
-      doc_.fields.erase(out, end);
-    }
-    c.fieldCount = static_cast<uint32_t>(doc_.fields.size() - c.firstField);
-  }
-
-  std::string ComponentFault(const Frame& f, SceneComponent& c) const {
-    if (!f.typeGiven || !f.typeIsString) return "a component needs a \"type\"";
-    const TypeInfo* t = registry_.Find(f.type);
-    if (!t) return "unknown component type \"" + f.type + "\"";
-    if (!t->create) return "component type \"" + t->name + "\" cannot be created";
-    c.type = t;
-    // The other keys in sorted order: "enabled", "fields" and any unknown one.
-    std::optional<std::pair<std::string, std::string>> first;
-    auto consider = [&](std::string key, std::string what) {
-      if (!first || key < first->first) first = {std::move(key), std::move(what)};
-    };
-    if (c.enabled != -1) {
-      if (f.enabledBad)
-        consider("enabled", t->name + ": \"enabled\" must be true or false");
-      else if (!t->IsA(Behaviour::StaticType()))
-        consider("enabled", t->name + " has no enabled flag");
-    }
-    if (f.hasFields) {
-      if (f.fieldsBad) {
-        consider("fields", t->name + ": \"fields\" must be an object");
-      } else {
-        for (uint32_t i = 0; i < c.fieldCount; ++i) {
-          SceneField& field = doc_.fields[c.firstField + i];
-          field.field = t->FindField(field.key);
-          if (!field.field) {
-            consider("fields", t->name + " has no field \"" + field.key + "\"");
-            break;
-          }
-        }
-      }
-    } else {
-      c.fieldCount = 0;
-    }
-    if (f.unknown) consider(*f.unknown, t->name + ": unknown key \"" + *f.unknown + "\"");
-    return first ? first->second : std::string();
-  }
-
   void FieldValue(const Scalar& v) {
-    Json& into = doc_.fields.back().value;
-    into = v.ToJson();
-    if (v.token == Token::Array) into.get_ref<Json::array_t&>().reserve(4);  // vectors and short lists
-    if (v.token == Token::Object || v.token == Token::Array) {
-      Push(Kind::Value);
-      building_.push_back(&into);
-    }
-  }
-
-  // A part of a field value, within `building_`'s innermost container.
-  void BuildValue(const Scalar& v) {
-    Json& in = *building_.back();
-    Json* added;
-    if (in.is_array()) {
-      in.push_back(v.ToJson());
-      added = &in.back();
-    } else {
-      Json& slot = in[std::string(valueKey_)];
-      slot = v.ToJson();
-      added = &slot;
-    }
-    if (v.token == Token::Object || v.token == Token::Array) building_.push_back(added);
+    if (value_.Start(doc_.fields.back().value, v)) Push(Kind::Value);
   }
 
   const ComponentRegistry& registry_;
   SceneDocument& doc_;
   std::vector<Frame> frames_;
-  std::vector<Json*> building_;  // the open containers of the field value being read
-  std::string valueKey_;
-  int skip_ = 0;  // depth of the containers being skipped
+  FieldValueBuilder value_;  // the field value being read
+  int skip_ = 0;             // depth of the containers being skipped
   bool topNotObject_ = false, hasObjects_ = false;
   std::optional<std::string> unknownTop_;
   std::optional<SceneFault> objectsFault_;

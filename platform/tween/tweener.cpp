@@ -5,66 +5,19 @@
 
 #include "platform/core/engine.h"
 #include "platform/tween/tween_path.h"
+#include "platform/tween/tween_request.h"
 
 namespace morva {
 namespace {
 
-enum class Channel { Position, Rotation, Scale, Audio, Stab };
-enum class Method { To, From, Add, Update, By, Punch, Shake, Stab };
+using tween::Axis;
+using tween::Channel;
+using tween::kAllAxes;
+using tween::Method;
+
 enum class Motion { Lerp, Punch, Shake, Path, Stab };
 
-struct OpInfo {
-  std::string_view name;
-  Channel channel;
-  Method method;
-};
-
-constexpr OpInfo kOps[] = {
-    {"ScaleTo", Channel::Scale, Method::To},
-    {"ScaleFrom", Channel::Scale, Method::From},
-    {"ScaleAdd", Channel::Scale, Method::Add},
-    {"ScaleUpdate", Channel::Scale, Method::Update},
-    {"ScaleBy", Channel::Scale, Method::By},
-    {"PunchScale", Channel::Scale, Method::Punch},
-    {"ShakeScale", Channel::Scale, Method::Shake},
-    {"MoveTo", Channel::Position, Method::To},
-    {"MoveFrom", Channel::Position, Method::From},
-    {"MoveAdd", Channel::Position, Method::Add},
-    {"MoveUpdate", Channel::Position, Method::Update},
-    {"MoveBy", Channel::Position, Method::By},
-    {"PunchPosition", Channel::Position, Method::Punch},
-    {"ShakePosition", Channel::Position, Method::Shake},
-    {"RotateTo", Channel::Rotation, Method::To},
-    {"RotateFrom", Channel::Rotation, Method::From},
-    {"RotateAdd", Channel::Rotation, Method::Add},
-    {"RotateUpdate", Channel::Rotation, Method::Update},
-    {"RotateBy", Channel::Rotation, Method::By},
-    {"PunchRotation", Channel::Rotation, Method::Punch},
-    {"ShakeRotation", Channel::Rotation, Method::Shake},
-    {"Stab", Channel::Stab, Method::Stab},
-    {"AudioTo", Channel::Audio, Method::To},
-    {"AudioFrom", Channel::Audio, Method::From},
-    {"AudioUpdate", Channel::Audio, Method::Update},
-};
-
-constexpr EaseKind kDefaultEase = EaseKind::easeOutExpo;
 constexpr int kCurveSamples = 16;  // arc-length samples per path segment
-constexpr uint8_t kAllAxes = 7;
-
-char LowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-
-const OpInfo* FindOp(std::string_view name) {
-  for (const OpInfo& op : kOps)
-    if (op.name.size() == name.size() &&
-        std::equal(name.begin(), name.end(), op.name.begin(),
-                   [](char a, char b) { return LowerChar(a) == LowerChar(b); }))
-      return &op;
-  return nullptr;
-}
-
-float& Axis(Vec3& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
-float Axis(const Vec3& v, int i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
 
 // `base` with the axes in `mask` taken from `values`.
 Vec3 Merge(Vec3 base, Vec3 values, uint8_t mask) {
@@ -109,7 +62,7 @@ struct Tweener::Tween {
   bool ended = false;
   double elapsed = 0;  // negative while the delay runs
   float duration = 1;
-  EaseKind ease = kDefaultEase;
+  EaseKind ease = tween::kDefaultEase;
   LoopKind loop = LoopKind::none;
   uint64_t frame = 0;  // the frame of the request
   // Paths: the curve's points (the first is the start, filled in at Begin)
@@ -120,94 +73,6 @@ struct Tweener::Tween {
   // Stab.
   AudioClipPtr clip;
   float volume = 1, pitch = 1;
-};
-
-// One request being read: its argument readers log what is wrong with it.
-struct Tweener::Request {
-  Tweener& self;
-  std::string_view op;
-  const OpInfo* info;
-  GameObject& target;
-  const TweenArgs& args;
-
-  void Problem(const std::string& text) const {
-    self.LogOnce("Tween " + std::string(op) + " on " + target.path() + ": " + text);
-  }
-  void WrongKind(std::string_view key, std::string_view wanted) const {
-    Problem("\"" + std::string(key) + "\" should be " + std::string(wanted) + ", not " +
-            std::string(args.Find(key)->kindName()));
-  }
-  // The number under `key`; nullopt when absent or (logged) not a number.
-  std::optional<float> Number(std::string_view key) const {
-    if (!args.Has(key)) return std::nullopt;
-    std::optional<float> v = args.GetFloat(key);
-    if (!v || !std::isfinite(*v)) {
-      WrongKind(key, "a number");
-      return std::nullopt;
-    }
-    return v;
-  }
-  float Seconds(std::string_view key, float fallback) const {
-    return std::max(0.0f, Number(key).value_or(fallback));
-  }
-  bool Flag(std::string_view key, bool fallback) const {
-    if (!args.Has(key)) return fallback;
-    std::optional<bool> v = args.GetBool(key);
-    if (!v) WrongKind(key, "true or false");
-    return v.value_or(fallback);
-  }
-  EaseKind Ease() const {
-    if (!args.Has("easetype")) return kDefaultEase;
-    if (auto name = args.GetString("easetype")) {
-      if (auto kind = EaseFromName(*name)) return *kind;
-      Problem("unknown ease type \"" + *name + "\"; using linear");
-      return EaseKind::linear;
-    }
-    if (auto i = args.GetInt("easetype"); i && *i >= 0 && *i < kEaseKindCount)
-      return static_cast<EaseKind>(*i);
-    WrongKind("easetype", "an ease name");
-    return EaseKind::linear;
-  }
-  LoopKind Loop() const {
-    if (!args.Has("looptype")) return LoopKind::none;
-    if (auto name = args.GetString("looptype")) {
-      if (auto kind = LoopFromName(*name)) return *kind;
-      Problem("unknown loop type \"" + *name + "\"; not looping");
-      return LoopKind::none;
-    }
-    if (auto i = args.GetInt("looptype"); i && *i >= 0 && *i < kLoopKindCount)
-      return static_cast<LoopKind>(*i);
-    WrongKind("looptype", "a loop name");
-    return LoopKind::none;
-  }
-  // The values of "x", "y", "z" over those of `vectorKey`. False (logged)
-  // when none is given.
-  bool Axes(std::string_view vectorKey, Vec3& values, uint8_t& mask) const {
-    values = {};
-    mask = 0;
-    bool complained = false;
-    if (args.Has(vectorKey)) {
-      if (auto v = args.GetVec3(vectorKey)) {
-        values = *v;
-        mask = kAllAxes;
-      } else {
-        WrongKind(vectorKey, "a vector or a live object");
-        complained = true;
-      }
-    }
-    const char* names[] = {"x", "y", "z"};
-    for (int i = 0; i < 3; ++i) {
-      if (!args.Has(names[i])) continue;
-      if (auto f = Number(names[i])) {
-        Axis(values, i) = *f;
-        mask |= static_cast<uint8_t>(1 << i);
-      } else {
-        complained = true;
-      }
-    }
-    if (mask == 0 && !complained) Problem("needs \"x\", \"y\", \"z\" or \"" + std::string(vectorKey) + "\"");
-    return mask != 0;
-  }
 };
 
 // ---- Reading and writing the animated value -------------------------------
@@ -278,8 +143,8 @@ void Tweener::LogOnce(std::string line) {
 }
 
 bool Tweener::Run(std::string_view op, GameObject& target, const TweenArgs& args) {
-  const OpInfo* info = FindOp(op);
-  Request r{*this, info ? info->name : op, info, target, args};
+  const tween::OpInfo* info = tween::FindOp(op);
+  tween::Request r(op, info, target, args, [this](std::string line) { LogOnce(std::move(line)); });
   if (!info) {
     r.Problem("unknown operation");
     return false;
@@ -294,22 +159,7 @@ bool Tweener::Run(std::string_view op, GameObject& target, const TweenArgs& args
   }
   if (info->channel == Channel::Position && info->method == Method::To && args.Has("path")) {
     std::vector<Vec3> points;
-    if (auto name = args.GetString("path")) {
-      points = Path(*name);
-      if (points.empty()) {
-        r.Problem("no path named \"" + *name + "\"");
-        return false;
-      }
-    } else if (auto list = args.GetPoints("path")) {
-      points = std::move(*list);
-      if (points.empty()) {
-        r.Problem("\"path\" has no points");
-        return false;
-      }
-    } else {
-      r.WrongKind("path", "a list of points or a path name");
-      return false;
-    }
+    if (!r.PathPoints([this](std::string_view name) { return Path(name); }, points)) return false;
     return RunPath(r, points);
   }
   return RunTransform(r);
@@ -320,7 +170,7 @@ void Tweener::Replace(const GameObject& target, int channel) {
     if (!tw->ended && static_cast<int>(tw->channel) == channel && tw->target == &target) tw->ended = true;
 }
 
-bool Tweener::RunTransform(Request& r) {
+bool Tweener::RunTransform(tween::Request& r) {
   const Channel channel = r.info->channel;
   const Method method = r.info->method;
   const bool absolute = method == Method::To || method == Method::From || method == Method::Update;
@@ -379,7 +229,7 @@ bool Tweener::RunTransform(Request& r) {
   return true;
 }
 
-bool Tweener::RunPath(Request& r, const std::vector<Vec3>& points) {
+bool Tweener::RunPath(tween::Request& r, const std::vector<Vec3>& points) {
   auto tw = NewTween(r);
   tw->motion = Motion::Path;
   tw->local = r.Flag("islocal", false);
@@ -394,20 +244,10 @@ bool Tweener::RunPath(Request& r, const std::vector<Vec3>& points) {
   return true;
 }
 
-bool Tweener::RunStab(Request& r) {
+bool Tweener::RunStab(tween::Request& r) {
   AudioClipLibrary* library = engine_.Service<AudioClipLibrary>();
-  if (!r.args.Has("audioclip")) {
-    r.Problem("needs \"audioclip\"");
-    return false;
-  }
-  AudioClipPtr clip = r.args.GetClip("audioclip", library);
-  if (!clip) {
-    if (auto name = r.args.GetString("audioclip"))
-      r.Problem("no audio clip named \"" + *name + "\"");
-    else
-      r.WrongKind("audioclip", "a clip or a clip name");
-    return false;
-  }
+  AudioClipPtr clip = r.Clip(library);
+  if (!clip) return false;
   auto tw = NewTween(r);
   tw->motion = Motion::Stab;
   tw->clip = std::move(clip);
@@ -421,7 +261,7 @@ bool Tweener::RunStab(Request& r) {
   return true;
 }
 
-bool Tweener::RunAudio(Request& r) {
+bool Tweener::RunAudio(tween::Request& r) {
   AudioSource* source = r.target.GetComponent<AudioSource>();
   if (!source) {
     r.Problem("the object has no AudioSource");
@@ -429,18 +269,7 @@ bool Tweener::RunAudio(Request& r) {
   }
   Vec3 given;
   uint8_t mask = 0;
-  if (auto v = r.Number("volume")) {
-    given.x = *v;
-    mask |= 1;
-  }
-  if (auto p = r.Number("pitch")) {
-    given.y = *p;
-    mask |= 2;
-  }
-  if (mask == 0) {
-    if (!r.args.Has("volume") && !r.args.Has("pitch")) r.Problem("needs \"volume\" or \"pitch\"");
-    return false;
-  }
+  if (!r.Sound(given, mask)) return false;
   const Method method = r.info->method;
   Vec3 now{source->volume, source->pitch, 0};
   if (method == Method::Update) {
@@ -466,18 +295,17 @@ bool Tweener::RunAudio(Request& r) {
 }
 
 // A tween of the request's kind with its timing read.
-std::unique_ptr<Tweener::Tween> Tweener::NewTween(const Request& r) const {
+std::unique_ptr<Tweener::Tween> Tweener::NewTween(const tween::Request& r) const {
   auto tw = std::make_unique<Tweener::Tween>();
   tw->target = &r.target;
   tw->channel = r.info->channel;
   tw->method = r.info->method;
-  tw->elapsed = -static_cast<double>(r.Seconds("delay", 0.0f));
+  const tween::Timing timing = r.ReadTiming();
+  tw->elapsed = -static_cast<double>(timing.delay);
   tw->frame = engine_.time().frameCount();
-  if (r.info->method != Method::Stab) {
-    tw->duration = r.Seconds("time", 1.0f);
-    tw->ease = r.Ease();
-    tw->loop = r.Loop();
-  }
+  tw->duration = timing.duration;
+  tw->ease = timing.ease;
+  tw->loop = timing.loop;
   return tw;
 }
 

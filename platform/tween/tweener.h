@@ -117,6 +117,9 @@
 namespace morva {
 
 class Engine;
+namespace tween {
+class Request;
+}
 
 class Tweener {
  public:
@@ -154,14 +157,13 @@ class Tweener {
 
  private:
   struct Tween;
-  struct Request;
-  friend struct Request;
 
-  bool RunTransform(Request& r);
-  bool RunPath(Request& r, const std::vector<Vec3>& points);
-  bool RunStab(Request& r);
-  bool RunAudio(Request& r);
-  std::unique_ptr<Tween> NewTween(const Request& r) const;
+  // Running a request read by tween::Request (tween_request.h).
+  bool RunTransform(tween::Request& r);
+  bool RunPath(tween::Request& r, const std::vector<Vec3>& points);
+  bool RunStab(tween::Request& r);
+  bool RunAudio(tween::Request& r);
+  std::unique_ptr<Tween> NewTween(const tween::Request& r) const;
   void Replace(const GameObject& target, int channel);
   void Begin(Tween& tween);
   void Apply(Tween& tween, float t);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/render/view_components.h"
+
 namespace morva::gl {
 
 struct Image8 {
@@ -16,8 +18,7 @@ struct Image8 {
 };
 
 // The materials a MeshRenderer may name; unknown names fall back to "plain".
-inline constexpr std::string_view kMaterials[] = {"plain", "floor", "wall",  "ceiling", "door",
-                                                  "bed",   "wood",  "metal", "figure",  "glow"};
+inline constexpr const auto& kMaterials = kMaterialNames;
 // A material's texture: near-white surfaces whose detail the object's colour tints.
 Image8 MaterialImage(std::string_view material, int size = 128);
 

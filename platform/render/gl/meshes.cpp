@@ -101,13 +101,6 @@ std::vector<Vertex> Quad() {
 
 }  // namespace
 
-Shape ShapeNamed(std::string_view name) {
-  if (name == "cylinder") return Shape::Cylinder;
-  if (name == "sphere") return Shape::Sphere;
-  if (name == "quad") return Shape::Quad;
-  return Shape::Box;
-}
-
 std::vector<Vertex> BuildShape(Shape shape) {
   switch (shape) {
     case Shape::Box:

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/render/view_components.h"
+
 namespace morva::gl {
 
 struct Vertex {
@@ -18,10 +20,10 @@ struct Vertex {
   float u, v;
 };
 
-enum class Shape { Box, Cylinder, Sphere, Quad };
+using Shape = MeshShape;
 
 // The shape a name stands for; unknown names are boxes.
-Shape ShapeNamed(std::string_view name);
+inline Shape ShapeNamed(std::string_view name) { return MeshShapeNamed(name); }
 
 // CPU-side geometry (tested headless).
 std::vector<Vertex> BuildShape(Shape shape);

@@ -95,13 +95,6 @@ void main() {
 }
 )";
 
-struct Item {
-  const MeshRenderer* mesh;
-  float near;       // distance from the eye to the shape's box (0 inside it)
-  float depth;      // distance from the eye to the shape's centre
-  uint32_t lights;  // bit i: light i can reach the shape
-};
-
 // How far `p` is from a box at `centre` turned by `rotation` with half sizes
 // `half`: 0 inside it.
 float BoxDistance(Vec3 p, Vec3 centre, Quat rotation, Vec3 half) {
@@ -161,13 +154,29 @@ SceneStats SceneRenderer::Draw(const Engine& engine, const QualitySettings& qual
     return stats;
   }
   stats.camera = true;
+  const View view = ViewFrom(engine, *camera, aspect);
+  // With fog, what lies past its far end is drawn as fog: clear to it, so
+  // the objects that far can be left out.
+  const Color bg = view.environment ? view.fogColor : camera->background;
+  glClearColor(bg.r, bg.g, bg.b, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-  const Transform& eyeT = camera->transform();
-  const Vec3 eye = eyeT.position();
-  const float nearClip = std::max(0.001f, camera->nearClip);
-  const float farClip = std::max(nearClip + 0.01f, camera->farClip);
-  const Mat4 viewProj = Perspective(Clamp(camera->fieldOfView, 1, 179), aspect, nearClip, farClip) *
-                        ViewOf(eye, eyeT.rotation());
+  GatherLamps(engine, view.eye, quality);
+  stats.lights = static_cast<int>(lamps_.size());
+  stats.culled = GatherItems(engine, view);
+  DrawItems(view, quality);
+  stats.objects = static_cast<int>(opaque_.size() + seeThrough_.size());
+  return stats;
+}
+
+SceneRenderer::View SceneRenderer::ViewFrom(const Engine& engine, const Camera& camera, float aspect) {
+  View view;
+  const Transform& eyeT = camera.transform();
+  view.eye = eyeT.position();
+  const float nearClip = std::max(0.001f, camera.nearClip);
+  const float farClip = std::max(nearClip + 0.01f, camera.farClip);
+  view.viewProj = Perspective(Clamp(camera.fieldOfView, 1, 179), aspect, nearClip, farClip) *
+                  ViewOf(view.eye, eyeT.rotation());
 
   const Environment* env = nullptr;
   for (Component* c : engine.FindComponents(Environment::StaticType(), false))
@@ -177,20 +186,15 @@ SceneStats SceneRenderer::Draw(const Engine& engine, const QualitySettings& qual
     }
   const Environment defaults;
   const Environment& e = env ? *env : defaults;
-  // With fog, what lies past its far end is drawn as fog: clear to it, so
-  // the objects that far can be left out.
-  const Color bg = env ? e.fogColor : camera->background;
-  glClearColor(bg.r, bg.g, bg.b, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  const float fogDistance = FogDistanceFor(e.fogDistance);
+  view.environment = env != nullptr;
+  view.ambient = e.ambient;
+  view.fogColor = e.fogColor;
+  view.fogDistance = FogDistanceFor(e.fogDistance);
+  return view;
+}
 
-  // The lamps of this frame, in the shader's layout.
-  struct Lamp {
-    float pos[4], color[4], dir[4];
-    Vec3 position;
-    float range;
-  };
-  std::vector<Lamp> lamps;
+void SceneRenderer::GatherLamps(const Engine& engine, Vec3 eye, const QualitySettings& quality) {
+  lamps_.clear();
   for (Light* l : ChooseLights(engine, eye, kBaseLights,
                                std::min(quality.extraLights, kMaxShaderLights - kBaseLights))) {
     const Transform& t = l->transform();
@@ -201,21 +205,24 @@ SceneStats SceneRenderer::Draw(const Engine& engine, const QualitySettings& qual
               {f.x, f.y, f.z, 0},
               p,
               range};
-    if (l->kind == "spot") {
+    if (l->lightKind() == LightKind::Spot) {
       // smoothstep(edge, edge + 0.3 (1 - edge), cosine) as scale and offset.
       const float edge = std::cos(Clamp(l->spotAngle, 1, 179) * 0.5f * kDeg2Rad);
       const float scale = 1 / (0.3f * (1 - edge));
       lamp.dir[3] = scale;
       lamp.color[3] = -edge * scale;
     }
-    lamps.push_back(lamp);
+    lamps_.push_back(lamp);
   }
-  stats.lights = static_cast<int>(lamps.size());
+}
 
+int SceneRenderer::GatherItems(const Engine& engine, const View& view) {
   // What the camera can see: inside the view volume and nearer than the
   // fog's far end, each with the lamps whose range reaches its box.
-  const Frustum frustum = FrustumOf(viewProj);
-  std::vector<Item> opaque, seeThrough;
+  int culled = 0;
+  const Frustum frustum = FrustumOf(view.viewProj);
+  opaque_.clear();
+  seeThrough_.clear();
   for (Component* c : engine.FindComponents(MeshRenderer::StaticType(), false)) {
     auto* m = static_cast<MeshRenderer*>(c);
     if (!m->isActiveAndEnabled() || m->gameObject().destroyPending() || m->color.a <= 0) continue;
@@ -226,115 +233,120 @@ SceneStats SceneRenderer::Draw(const Engine& engine, const QualitySettings& qual
     const Vec3 extent = Scale(m->size, scale);
     const Vec3 half{std::fabs(extent.x) / 2, std::fabs(extent.y) / 2, std::fabs(extent.z) / 2};
     const float radius = half.Length();
-    const float near = BoxDistance(eye, centre, rot, half);
-    if (near > fogDistance || !SphereVisible(frustum, centre, radius)) {
-      ++stats.culled;
+    const float near = BoxDistance(view.eye, centre, rot, half);
+    if (near > view.fogDistance || !SphereVisible(frustum, centre, radius)) {
+      ++culled;
       continue;
     }
     uint32_t mask = 0;
-    if (m->material != "glow")
-      for (size_t i = 0; i < lamps.size(); ++i)
-        if (BoxDistance(lamps[i].position, centre, rot, half) < lamps[i].range) mask |= 1u << i;
-    (m->color.a < 1 ? seeThrough : opaque).push_back({m, near, Distance(centre, eye), mask});
+    if (m->materialKind() != MeshMaterial::Glow)
+      for (size_t i = 0; i < lamps_.size(); ++i)
+        if (BoxDistance(lamps_[i].position, centre, rot, half) < lamps_[i].range) mask |= 1u << i;
+    (m->color.a < 1 ? seeThrough_ : opaque_).push_back({m, near, Distance(centre, view.eye), mask});
   }
-  std::sort(seeThrough.begin(), seeThrough.end(),
+  std::sort(seeThrough_.begin(), seeThrough_.end(),
             [](const Item& a, const Item& b) { return a.depth > b.depth; });
   // Nearest first, by the nearest point of each box (a long wall beside the
   // eye comes before what it hides): hidden surfaces then fail the depth
   // test before they are shaded, which is most of a frame's cost on a
   // software renderer.
-  std::sort(opaque.begin(), opaque.end(), [](const Item& a, const Item& b) {
+  std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) {
     return a.near != b.near ? a.near < b.near : a.depth < b.depth;
   });
+  return culled;
+}
 
+void SceneRenderer::DrawItems(const View& view, const QualitySettings& quality) {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glFrontFace(GL_CW);  // our outward winding, seen through a view that looks along +z
   glActiveTexture(GL_TEXTURE0);
   textures_.SetFiltering(quality.filtering);
 
-  // Each program gets the frame's shared uniforms the first time it is used.
-  bool framed[kPrograms] = {};
-  const Program* current = nullptr;
-  auto use = [&](int index) -> const Program& {
-    const Program& p = programs_[index];
-    if (&p == current) return p;
-    current = &p;
-    glUseProgram(p.id);
-    if (!framed[index]) {
-      framed[index] = true;
-      glUniformMatrix4fv(p.uViewProj, 1, GL_FALSE, viewProj.m);
-      glUniform3f(p.uAmbient, e.ambient.r, e.ambient.g, e.ambient.b);
-      glUniform3f(p.uFogColor, e.fogColor.r, e.fogColor.g, e.fogColor.b);
-      glUniform2f(p.uFog, 0.2f * fogDistance, 1 / (0.8f * fogDistance));
-      glUniform3f(p.uEye, eye.x, eye.y, eye.z);
-      glUniform1i(p.uTex, 0);
-    }
-    return p;
-  };
-  int cull = -1;
-  GLuint boundTexture = 0;
-  auto drawItem = [&](const MeshRenderer& m, uint32_t lightMask) {
-    float pos[kMaxShaderLights * 4], color[kMaxShaderLights * 4], dir[kMaxShaderLights * 4];
-    int n = 0;
-    for (size_t i = 0; i < lamps.size(); ++i) {
-      if (!(lightMask & (1u << i))) continue;
-      std::copy_n(lamps[i].pos, 4, pos + n * 4);
-      std::copy_n(lamps[i].color, 4, color + n * 4);
-      std::copy_n(lamps[i].dir, 4, dir + n * 4);
-      ++n;
-    }
-    const Program& p = use(m.material == "glow" ? kUnlitProgram : n);
-    if (n > 0) {
-      glUniform4fv(p.uLightPos, n, pos);
-      glUniform4fv(p.uLightColor, n, color);
-      glUniform4fv(p.uLightDir, n, dir);
-    }
-    const Transform& t = m.transform();
-    const Vec3 scale = t.lossyScale();
-    const Quat rot = t.rotation();
-    const Vec3 extent = Scale(m.size, scale);
-    const Mat4 model = Compose(t.position(), rot, scale) * Compose(m.offset, Quat::Identity(), m.size);
-    float r[9];
-    RotationMatrix(rot, r);
-    auto inv = [](float v) { return std::fabs(v) > 1e-6f ? 1.0f / v : 0.0f; };
-    const Shape shape = ShapeNamed(m.shape);
-    const int wantCull = shape == Shape::Quad ? 0 : 1;
-    if (wantCull != cull) {
-      cull = wantCull;
-      if (cull)
-        glEnable(GL_CULL_FACE);
-      else
-        glDisable(GL_CULL_FACE);
-    }
-    glUniformMatrix4fv(p.uModel, 1, GL_FALSE, model.m);
-    glUniformMatrix3fv(p.uRot, 1, GL_FALSE, r);
-    glUniform3f(p.uInvScale, inv(extent.x), inv(extent.y), inv(extent.z));
-    glUniform3f(p.uExtent, extent.x, extent.y, extent.z);
-    glUniform1f(p.uTiling, m.tiling);
-    glUniform1i(p.uPlanar, shape == Shape::Box || shape == Shape::Quad);
-    glUniform4f(p.uColor, m.color.r, m.color.g, m.color.b, m.color.a);
-    const GLuint texture = textures_.Material(m.material);
-    if (texture != boundTexture) {
-      boundTexture = texture;
-      glBindTexture(GL_TEXTURE_2D, texture);
-    }
-    glDrawArrays(GL_TRIANGLES, 0, meshes_.Bind(shape));
-    ++stats.objects;
-  };
-  for (const Item& i : opaque) drawItem(*i.mesh, i.lights);
-  if (!seeThrough.empty()) {
+  std::fill(std::begin(framed_), std::end(framed_), false);
+  current_ = nullptr;
+  cull_ = -1;
+  boundTexture_ = 0;
+  for (const Item& i : opaque_) DrawItem(i, view);
+  if (!seeThrough_.empty()) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (const Item& i : seeThrough) drawItem(*i.mesh, i.lights);
+    for (const Item& i : seeThrough_) DrawItem(i, view);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
   }
   glBindVertexArray(0);
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
-  return stats;
+}
+
+// Each program gets the frame's shared uniforms the first time it is used.
+const SceneRenderer::Program& SceneRenderer::Use(int index, const View& view) {
+  const Program& p = programs_[index];
+  if (&p == current_) return p;
+  current_ = &p;
+  glUseProgram(p.id);
+  if (!framed_[index]) {
+    framed_[index] = true;
+    glUniformMatrix4fv(p.uViewProj, 1, GL_FALSE, view.viewProj.m);
+    glUniform3f(p.uAmbient, view.ambient.r, view.ambient.g, view.ambient.b);
+    glUniform3f(p.uFogColor, view.fogColor.r, view.fogColor.g, view.fogColor.b);
+    glUniform2f(p.uFog, 0.2f * view.fogDistance, 1 / (0.8f * view.fogDistance));
+    glUniform3f(p.uEye, view.eye.x, view.eye.y, view.eye.z);
+    glUniform1i(p.uTex, 0);
+  }
+  return p;
+}
+
+void SceneRenderer::DrawItem(const Item& item, const View& view) {
+  const MeshRenderer& m = *item.mesh;
+  float pos[kMaxShaderLights * 4], color[kMaxShaderLights * 4], dir[kMaxShaderLights * 4];
+  int n = 0;
+  for (size_t i = 0; i < lamps_.size(); ++i) {
+    if (!(item.lights & (1u << i))) continue;
+    std::copy_n(lamps_[i].pos, 4, pos + n * 4);
+    std::copy_n(lamps_[i].color, 4, color + n * 4);
+    std::copy_n(lamps_[i].dir, 4, dir + n * 4);
+    ++n;
+  }
+  const MeshMaterial material = m.materialKind();
+  const Program& p = Use(material == MeshMaterial::Glow ? kUnlitProgram : n, view);
+  if (n > 0) {
+    glUniform4fv(p.uLightPos, n, pos);
+    glUniform4fv(p.uLightColor, n, color);
+    glUniform4fv(p.uLightDir, n, dir);
+  }
+  const Transform& t = m.transform();
+  const Vec3 scale = t.lossyScale();
+  const Quat rot = t.rotation();
+  const Vec3 extent = Scale(m.size, scale);
+  const Mat4 model = Compose(t.position(), rot, scale) * Compose(m.offset, Quat::Identity(), m.size);
+  float r[9];
+  RotationMatrix(rot, r);
+  auto inv = [](float v) { return std::fabs(v) > 1e-6f ? 1.0f / v : 0.0f; };
+  const Shape shape = m.shapeKind();
+  const int wantCull = shape == Shape::Quad ? 0 : 1;
+  if (wantCull != cull_) {
+    cull_ = wantCull;
+    if (cull_)
+      glEnable(GL_CULL_FACE);
+    else
+      glDisable(GL_CULL_FACE);
+  }
+  glUniformMatrix4fv(p.uModel, 1, GL_FALSE, model.m);
+  glUniformMatrix3fv(p.uRot, 1, GL_FALSE, r);
+  glUniform3f(p.uInvScale, inv(extent.x), inv(extent.y), inv(extent.z));
+  glUniform3f(p.uExtent, extent.x, extent.y, extent.z);
+  glUniform1f(p.uTiling, m.tiling);
+  glUniform1i(p.uPlanar, shape == Shape::Box || shape == Shape::Quad);
+  glUniform4f(p.uColor, m.color.r, m.color.g, m.color.b, m.color.a);
+  const GLuint texture = textures_.Material(material);
+  if (texture != boundTexture_) {
+    boundTexture_ = texture;
+    glBindTexture(GL_TEXTURE_2D, texture);
+  }
+  glDrawArrays(GL_TRIANGLES, 0, meshes_.Bind(shape));
 }
 
 }  // namespace morva::gl

@@ -19,9 +19,9 @@ GLuint UploadTexture(int width, int height, const unsigned char* rgba, bool mipm
 }
 
 Textures::Textures() {
-  for (std::string_view m : kMaterials) {
-    Image8 img = MaterialImage(m);
-    materials_[std::string(m)] = UploadTexture(img.width, img.height, img.rgba.data(), true);
+  for (size_t i = 0; i < kMaterialCount; ++i) {
+    Image8 img = MaterialImage(kMaterialNames[i]);
+    materials_[i] = UploadTexture(img.width, img.height, img.rgba.data(), true);
   }
   for (std::string_view s : kPictureSprites) {
     Image8 img = SpriteImage(s);
@@ -30,7 +30,7 @@ Textures::Textures() {
 }
 
 Textures::~Textures() {
-  for (auto& [_, t] : materials_) glDeleteTextures(1, &t);
+  glDeleteTextures(static_cast<GLsizei>(materials_.size()), materials_.data());
   for (auto& [_, t] : sprites_) glDeleteTextures(1, &t);
   for (auto& [_, p] : pictures_) glDeleteTextures(1, &p.texture);
 }
@@ -55,11 +55,6 @@ GLuint Textures::Picture(const std::shared_ptr<const RgbaImage>& picture) {
   return it->second.texture;
 }
 
-GLuint Textures::Material(std::string_view name) const {
-  auto it = materials_.find(name);
-  return it != materials_.end() ? it->second : materials_.find(std::string_view("plain"))->second;
-}
-
 GLuint Textures::Sprite(std::string_view name) const {
   auto it = sprites_.find(name);
   return it != sprites_.end() ? it->second : 0;
@@ -72,7 +67,7 @@ void Textures::SetFiltering(TextureFiltering filtering) {
   GLfloat maxAniso = 1;
   const bool aniso = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
   if (aniso) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAniso);
-  for (auto& [_, t] : materials_) {
+  for (GLuint t : materials_) {
     glBindTexture(GL_TEXTURE_2D, t);
     GLint minFilter = GL_LINEAR_MIPMAP_LINEAR, magFilter = GL_LINEAR;
     if (filtering == TextureFiltering::Nearest) minFilter = magFilter = GL_NEAREST;

@@ -2,6 +2,7 @@
 // GL textures of the procedural pictures (images.h), made once per context.
 #include <epoxy/gl.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "platform/image/image.h"
 
 #include "platform/render/quality.h"
+#include "platform/render/view_components.h"
 
 namespace morva::gl {
 
@@ -23,8 +25,10 @@ class Textures {
   Textures(const Textures&) = delete;
   Textures& operator=(const Textures&) = delete;
 
-  // The material's texture ("plain" for unknown names).
-  GLuint Material(std::string_view name) const;
+  // The material's texture.
+  GLuint Material(MeshMaterial material) const { return materials_[static_cast<size_t>(material)]; }
+  // The texture of a material by name ("plain" for unknown names).
+  GLuint Material(std::string_view name) const { return Material(MeshMaterialNamed(name)); }
   // A picture sprite's texture, or 0 when the sprite is a shape or unknown.
   GLuint Sprite(std::string_view name) const;
   // The texture of a run-time picture, uploaded the first time it is drawn
@@ -34,7 +38,8 @@ class Textures {
   void SetFiltering(TextureFiltering filtering);
 
  private:
-  std::map<std::string, GLuint, std::less<>> materials_, sprites_;
+  std::array<GLuint, kMaterialCount> materials_{};  // in kMaterialNames' order
+  std::map<std::string, GLuint, std::less<>> sprites_;
   struct PictureTexture {
     std::weak_ptr<const RgbaImage> picture;
     GLuint texture = 0;

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
+#include "platform/reflect/builder.h"
 #include "platform/render/view_components.h"
 
 namespace morva {
@@ -172,6 +175,60 @@ TEST(Quality, TheBaseLampsAndTheFogAreTheSameAtEveryLevel) {
     EXPECT_GE(QualityFor(level).extraLights, 0) << level;
     EXPECT_LE(kBaseLights + QualityFor(level).extraLights, 8) << level;
   }
+}
+
+// The renderer reads what a name stands for, resolved when the name is set;
+// scenes and the driver set it through the field table, which must keep the
+// two in step and read back the name as written, unknown names included.
+TEST(ViewComponents, ANameSetThroughTheFieldTableIsResolvedAndReadBackAsWritten) {
+  struct Case {
+    const char* field;
+    const char* name;
+    int kind;
+  };
+  const Case cases[] = {
+      {"shape", "cylinder", static_cast<int>(MeshShape::Cylinder)},
+      {"shape", "quad", static_cast<int>(MeshShape::Quad)},
+      {"shape", "teapot", static_cast<int>(MeshShape::Box)},
+      {"material", "glow", static_cast<int>(MeshMaterial::Glow)},
+      {"material", "figure", static_cast<int>(MeshMaterial::Figure)},
+      {"material", "Glow", static_cast<int>(MeshMaterial::Plain)},
+      {"kind", "spot", static_cast<int>(LightKind::Spot)},
+      {"kind", "torch", static_cast<int>(LightKind::Point)},
+  };
+  Engine engine{Engine::Options{std::make_unique<ManualClock>()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.name);
+    GameObject* g = engine.CreateObject("Thing");
+    auto* mesh = g->AddComponent<MeshRenderer>();
+    auto* light = g->AddComponent<Light>();
+    const bool isLight = std::string_view(c.field) == "kind";
+    Component& target = isLight ? static_cast<Component&>(*light) : *mesh;
+    const FieldInfo* field = target.Type().FindField(c.field);
+    ASSERT_NE(field, nullptr);
+    std::vector<std::string> problems;
+    FieldContext ctx;
+    ctx.engine = &engine;
+    ctx.problems = &problems;
+    // A first name, then the case's: the second must replace the first.
+    field->set(target, isLight ? "spot" : std::string_view(c.field) == "shape" ? "sphere" : "wall", ctx);
+    field->set(target, c.name, ctx);
+    EXPECT_TRUE(problems.empty());
+    EXPECT_EQ(field->get(target), Json(c.name));
+    const int kind = isLight                                ? static_cast<int>(light->lightKind())
+                     : std::string_view(c.field) == "shape" ? static_cast<int>(mesh->shapeKind())
+                                                            : static_cast<int>(mesh->materialKind());
+    EXPECT_EQ(kind, c.kind);
+    // A value of the wrong type changes neither.
+    field->set(target, 3, ctx);
+    EXPECT_EQ(problems.size(), 1u);
+    EXPECT_EQ(field->get(target), Json(c.name));
+  }
+  // A fresh component stands for its defaults.
+  const MeshRenderer mesh;
+  EXPECT_EQ(mesh.shapeKind(), MeshShape::Box);
+  EXPECT_EQ(mesh.materialKind(), MeshMaterial::Plain);
+  EXPECT_EQ(Light().lightKind(), LightKind::Point);
 }
 
 }  // namespace
