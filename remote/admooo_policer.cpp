@@ -2,6 +2,7 @@
 
 #include "ads/account_verdicts.h"
 #include "ads/plexo_admb_state_controller.h"
+#include "imports/imports.h"
 #include "platform/core/engine.h"
 #include "platform/core/keep_one_instance.h"
 #include "platform/device/deployment_settings.h"
@@ -45,17 +46,13 @@ void AdmoooPolicer::Awake() {
     // The ads-state check reads the verdicts of the kept policer.
     engine().ClassWide<AccountVerdicts>() = AccountVerdicts{this, &finalPolice};
   }
-  // A link set in the scene wins over the deployment's.
-  auto& shared = engine().ClassWide<PolicerClassWide>();
-  if (const auto* d = engine().Service<DeploymentSettings>(); d && shared.mainAccsLink.empty())
-    shared.mainAccsLink = d->mainAccsLink;
+  PreferSceneLink(engine().ClassWide<PolicerClassWide>().mainAccsLink,
+                  ImportsOf(*this).deployment().mainAccsLink);
   StartRoutine(CheckAccsRoutine());
 }
 
 Routine AdmoooPolicer::CheckAccsRoutine() {
-  // (Not a conditional expression: GCC 12 mishandles co_await inside one.)
-  HttpResult r = HttpResult::NoClient();
-  if (Http* http = engine().Service<Http>()) r = co_await http->Get(MainAccsLink());
+  HttpResult r = co_await FetchText(ImportsOf(*this), MainAccsLink());
   if (r.networkError || r.httpError) {
     Log("ERROR: " + r.error);
     co_return;
@@ -73,8 +70,7 @@ Routine AdmoooPolicer::CheckAccsRoutine() {
 }
 
 Routine AdmoooPolicer::CheckEachAccRoutine(int index, std::string liianko) {
-  HttpResult r = HttpResult::NoClient();
-  if (Http* http = engine().Service<Http>()) r = co_await http->Get(liianko);
+  HttpResult r = co_await FetchText(ImportsOf(*this), liianko);
   if (r.networkError || r.httpError) {
     Log("ERROR: " + r.error);
     co_return;

@@ -485,6 +485,10 @@ void PrefStore::Close() {
   db_ = nullptr;
 }
 
+std::unique_ptr<PrefStore> PrefStore::InMemory(Log& log) {
+  return std::unique_ptr<PrefStore>(new PrefStore({}, log));
+}
+
 std::unique_ptr<PrefStore> PrefStore::Open(const std::filesystem::path& file, Log& log) {
   std::unique_ptr<PrefStore> store(new PrefStore(file, log));
   const std::string name = file.string();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ads/plexo_admb_ads_controller.h"
+#include "imports/imports.h"
 #include "platform/core/engine.h"
 #include "platform/device/deployment_settings.h"
 #include "platform/device/device.h"
