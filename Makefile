@@ -1,7 +1,7 @@
 # Front door: every target installs what is missing, configures and builds
 # first, so each works on a fresh machine. Each stage says how long it took
 # (scripts/stage).
-.PHONY: all deps build build-asan build-fuzz run test test-release test-asan bench fuzz clean
+.PHONY: all deps build build-asan build-tsan build-fuzz run test test-release test-asan test-tsan bench fuzz clean
 
 JOBS ?= $(shell nproc)
 STAGE := scripts/stage
@@ -19,6 +19,11 @@ build-asan: deps
 	@cmake --preset asan >/dev/null
 	@$(STAGE) build-asan cmake --build --preset asan -j $(JOBS)
 
+# ThreadSanitizer (clang): only what the threaded parts' tests need (README.md, "Two commands").
+build-tsan: deps
+	@cmake --preset tsan >/dev/null
+	@$(STAGE) build-tsan cmake --build --preset tsan -j $(JOBS)
+
 # The fuzz harnesses, with clang and libFuzzer (README.md, "Fuzzing").
 build-fuzz: deps
 	@cmake --preset fuzz >/dev/null
@@ -27,13 +32,16 @@ build-fuzz: deps
 run: build
 	@scripts/play
 
-test: test-release test-asan
+test: test-release test-asan test-tsan
 
 test-release: build
 	@$(STAGE) test-release ctest --preset release -j $(JOBS)
 
 test-asan: build-asan
 	@$(STAGE) test-asan ctest --preset asan -j $(JOBS)
+
+test-tsan: build-tsan
+	@$(STAGE) test-tsan ctest --preset tsan -j $(JOBS)
 
 bench: build
 	@scripts/install-deps bench
@@ -44,4 +52,4 @@ fuzz: build-fuzz
 	@$(STAGE) fuzz scripts/fuzz
 
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-tsan build-fuzz

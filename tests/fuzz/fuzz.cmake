@@ -32,7 +32,11 @@ function(morva_fuzz_harness name)
     add_executable(${target} ${sources} ${MORVA_FUZZ_DIR}/support/replay_main.cpp)
     add_test(NAME fuzz.replay.${name} COMMAND ${target} ${dir}/corpus ${dir}/crashes)
     set_tests_properties(fuzz.replay.${name} PROPERTIES TIMEOUT 300)
-    add_dependencies(morva_tests ${target})
+    # The ThreadSanitizer build runs no replay (its test preset selects the
+    # threaded parts); morva_tests builds them everywhere else.
+    if(NOT MORVA_TSAN)
+      add_dependencies(morva_tests ${target})
+    endif()
   endif()
   target_link_libraries(${target} PRIVATE morva_flags ${F_LINK})
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)

@@ -24,7 +24,9 @@ hangs fails the test instead of blocking it. The timeout follows the work a
 command asks for: a fixed allowance for the command itself and a further
 one for every frame it steps (`frame_allowance`, larger for a game that
 draws in a window), so a slow machine takes longer but never fails a test
-that a fast one passes. Standard library only.
+that a fast one passes. A game whose standard error holds a ThreadSanitizer
+report (the tsan test stage) fails the test when it is closed, also when the
+report came after the test's last command. Standard library only.
 """
 
 import json
@@ -40,6 +42,7 @@ REMOTE_LINKS = ("mainAccsLink", "adsStateLink", "elementsStateLink", "moreGamesA
 REPLY_TIMEOUT = 30.0     # seconds to wait for a reply, beyond the frames it steps
 FRAME_ALLOWANCE = 0.02   # seconds more per stepped frame (headless; sanitizer builds included)
 EXIT_TIMEOUT = 30.0      # seconds to wait for the process to end
+SANITIZER_REPORT = "WARNING: ThreadSanitizer:"
 
 
 def binary():
@@ -99,6 +102,7 @@ class Game:
             self.args += ["--config", offline_deployment(os.path.join(self._config_dir, "deployment.json"))]
         self.frame_allowance = frame_allowance
         self._stderr_lines = []
+        self._report_raised = False
         self._lines = queue.Queue()
         start = list(command) if command is not None else [binary(), "--headless", "--driver"]
         self.proc = subprocess.Popen(
@@ -305,7 +309,9 @@ class Game:
         return code
 
     def close(self):
-        """Kills the process if it still runs and removes a temporary data folder."""
+        """Kills the process if it still runs and removes a temporary data
+        folder; raises DriverError (once) if the game's standard error holds a
+        ThreadSanitizer report."""
         if self.proc.poll() is None:
             self.proc.kill()
         try:
@@ -323,6 +329,10 @@ class Game:
             shutil.rmtree(self.data_dir, ignore_errors=True)
         if self._config_dir:
             shutil.rmtree(self._config_dir, ignore_errors=True)
+        if not self._report_raised and any(SANITIZER_REPORT in line for line in self._stderr_lines):
+            self._report_raised = True
+            raise DriverError("ThreadSanitizer reported (exit code %r); stderr:\n%s"
+                              % (self.proc.returncode, self.stderr))
 
     def __enter__(self):
         return self

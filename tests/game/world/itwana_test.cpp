@@ -284,7 +284,8 @@ TEST_F(ItwanaTap, OnclickDecidesWhetherStartOrTheTapSendsAndTheTapSendsOnce) {
     SCOPED_TRACE(onclick ? "Onclick true" : "Onclick false");
     log->Clear();
     GameObject* g = Spawn("Box");
-    auto* t = Trigger(g, [&](itwana& s) {
+    // The binding is copied in: clang 14 cannot capture a structured binding.
+    auto* t = Trigger(g, [&, onclick = onclick](itwana& s) {
       s.type = TT::Scale;
       s.method = TM::To;
       s.axis = TA::X;
