@@ -156,10 +156,6 @@ Imports& ProvideImports(Engine& engine, Imports::Parts parts) {
 
 HttpRequest FetchText(const Imports& in, std::string link) { return in.http().Get(std::move(link)); }
 
-ImageRequest FetchImage(const Imports& in, std::string link, HttpValidators send) {
-  return in.http().GetImage(std::move(link), std::move(send));
-}
-
 void PreferSceneLink(std::string& sceneLink, const std::string& deployed) {
   if (sceneLink.empty()) sceneLink = deployed;
 }

@@ -27,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 
 #include "platform/device/deployment_settings.h"
 #include "platform/device/device.h"
@@ -153,8 +154,12 @@ Imports& ProvideImports(Engine& engine, Imports::Parts parts);
 // A text for a routine: `HttpResult r = co_await FetchText(in, link);`.
 // Without an HTTP client the answer is NoClient(), at once.
 HttpRequest FetchText(const Imports& in, std::string link);
-// An image the same way; `send` validators ask for 304 when unchanged.
-ImageRequest FetchImage(const Imports& in, std::string link, HttpValidators send);
+// An image the same way; what follows the link goes to `Http::GetImage` as
+// it is (`send` validators ask for 304 when unchanged).
+template <class... More>
+ImageRequest FetchImage(const Imports& in, std::string link, More&&... more) {
+  return in.http().GetImage(std::move(link), std::forward<More>(more)...);
+}
 
 // A link set in the scene wins over the deployment's: `sceneLink` takes
 // `deployed` only when the scene left it empty.

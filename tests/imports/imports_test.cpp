@@ -70,7 +70,7 @@ TEST_F(ImportsTest, EachPartLeftOutIsWhatThePolicySaysAndEachPartGivenIsTheAppli
          ASSERT_TRUE(text.done()) << "answered at once, as a client that is not there";
          EXPECT_TRUE(text.result().networkError);
          EXPECT_EQ(text.result().error, "no HTTP client");
-         ImageRequest image = FetchImage(in, "https://cdn.example/a.png", {});
+         ImageRequest image = FetchImage(in, "https://cdn.example/a.png", HttpValidators{});
          ASSERT_TRUE(image.done());
          EXPECT_TRUE(image.result().networkError);
          EXPECT_EQ(in.http().inFlight(), 0);
