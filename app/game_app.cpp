@@ -7,12 +7,12 @@
 #include <thread>
 
 #include "app/autoplay.h"
+#include "formats/deployment_settings.h"
 #include "imports/imports.h"
 #include "platform/anim/animation_system.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/input_file.h"
 #include "platform/device/data_folder.h"
-#include "platform/device/deployment_settings.h"
 #include "platform/net/curl_http.h"
 #include "platform/physics/physics_world.h"
 #include "platform/reflect/builder.h"

@@ -21,9 +21,9 @@
 #include "bench/bench_support.h"
 #include "bench/promo_nginx.h"
 #include "engagement/more_g_manager.h"
+#include "formats/deployment_settings.h"
 #include "imports/imports.h"
 #include "platform/core/engine.h"
-#include "platform/device/deployment_settings.h"
 #include "platform/device/device.h"
 #include "platform/net/curl_http.h"
 

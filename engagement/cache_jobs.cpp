@@ -6,20 +6,31 @@
 
 namespace morva {
 
-std::function<CacheJobResult()> EncodeAndWriteJob(RgbaImage image, std::filesystem::path target) {
-  return [image = std::move(image), target = std::move(target)] {
-    CacheJobResult out;
-    EncodedPng png = EncodePng(image);
-    if (!png.ok()) {
-      out.error = png.error;
-      return out;
-    }
-    std::error_code ec;
-    if (std::filesystem::exists(target, ec)) {
-      out.write.outcome = FileWrite::Outcome::AlreadyThere;
-      return out;
-    }
-    out.write = WriteFileAtomically(target, png.bytes);
+namespace {
+// The picture and its PNG are freed when this returns.
+CacheJobResult EncodeAndWrite(RgbaImage image, const std::filesystem::path& target) {
+  CacheJobResult out;
+  EncodedPng png = EncodePng(image);
+  image = RgbaImage{};  // the pixels go before the write
+  if (!png.ok()) {
+    out.error = png.error;
+    return out;
+  }
+  std::error_code ec;
+  if (std::filesystem::exists(target, ec)) {
+    out.write.outcome = FileWrite::Outcome::AlreadyThere;
+    return out;
+  }
+  out.write = WriteFileAtomically(target, png.bytes);
+  return out;
+}
+}  // namespace
+
+std::function<CacheJobResult()> EncodeAndWriteJob(RgbaImage image, std::filesystem::path target,
+                                                  PicturePermit picture) {
+  return [image = std::move(image), target = std::move(target), picture = std::move(picture)]() mutable {
+    CacheJobResult out = EncodeAndWrite(std::move(image), target);
+    picture.Release();  // written (or failed) and freed: the next picture may be decoded
     return out;
   };
 }

@@ -10,6 +10,7 @@
 #include "platform/core/engine.h"
 #include "platform/device/data_folder.h"
 #include "platform/image/image.h"
+#include "platform/image/picture_budget.h"
 
 namespace morva {
 
@@ -19,7 +20,10 @@ struct CacheJobResult {
 };
 
 // Encodes `image` as PNG and writes it to `target` unless a file is there.
-std::function<CacheJobResult()> EncodeAndWriteJob(RgbaImage image, std::filesystem::path target);
+// `picture` (the image's permit, platform/image/picture_budget.h) goes with
+// the job, once the picture has been written and freed.
+std::function<CacheJobResult()> EncodeAndWriteJob(RgbaImage image, std::filesystem::path target,
+                                                  PicturePermit picture = {});
 // Saves the validators store's text; the result is the error text, or empty.
 std::function<std::string()> SaveValidatorsJob(std::filesystem::path folder, std::string text);
 

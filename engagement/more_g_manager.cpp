@@ -6,15 +6,15 @@
 
 #include "engagement/cache_jobs.h"
 #include "engagement/image_validators.h"
+#include "formats/deployment_settings.h"
+#include "formats/switch_words.h"
 #include "imports/imports.h"
 #include "platform/core/engine.h"
 #include "platform/core/keep_one_instance.h"
 #include "platform/device/data_folder.h"
-#include "platform/device/deployment_settings.h"
 #include "platform/device/device.h"
 #include "platform/image/image.h"
 #include "platform/net/http.h"
-#include "platform/net/switch_words.h"
 
 namespace morva {
 
@@ -162,7 +162,7 @@ Routine MoreGManager::DownloadTextureData(GameData game) {
   HttpValidators send;
   if (FileThere(path.path)) send = validators_->Get(game.advertisingImageLink);
 
-  ImageResult r = co_await FetchImage(ImportsOf(*this), game.advertisingImageLink, send);
+  ImageResult r = co_await FetchImage(ImportsOf(*this), game.advertisingImageLink, send, pictures_);
   imageBytesReceived += static_cast<long long>(r.bytes);
   if (r.networkError || r.httpError) {
     Log(r.error);
@@ -180,7 +180,8 @@ Routine MoreGManager::DownloadTextureData(GameData game) {
 
   // (The jobs are made outside the routine: a lambda's type in a routine
   // frame has no linkage.)
-  CacheJobResult job = co_await RunCacheJob(engine(), EncodeAndWriteJob(std::move(r.image), path.path));
+  CacheJobResult job =
+      co_await RunCacheJob(engine(), EncodeAndWriteJob(std::move(r.image), path.path, std::move(r.picture)));
   if (!job.error.empty()) {
     Log("MoreGManager: cannot encode " + game.advertisingImageLink + ": " + job.error);
     co_return;

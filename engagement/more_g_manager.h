@@ -39,6 +39,14 @@
 // another game on the same folder left) are swept. Encoding and writing run
 // off the main thread.
 //
+// Memory: every image is requested at once, but at most kPicturesInFlight
+// decoded pictures are alive at a time (platform/image/picture_budget.h):
+// an image's decode waits for one of the manager's permits, and the permit
+// goes with the picture to its encode-and-write job and comes back once the
+// file is written (or the write has failed). Bodies wait in line as they
+// came, so a thousand records of a small PNG that decodes to 64 MiB need no
+// more memory than a few.
+//
 // Validators (image_validators.h): the ETag and Last-Modified an image
 // response gave are kept beside the cache and sent with the next request of
 // the same link when its file is cached; a 304 for a cached file counts as
@@ -54,9 +62,10 @@
 #include <string>
 #include <vector>
 
-#include "engagement/game_data.h"
+#include "formats/game_data.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/routine.h"
+#include "platform/image/picture_budget.h"
 #include "platform/reflect/builder.h"
 
 namespace morva {
@@ -81,6 +90,9 @@ class MoreGManager : public Behaviour {
 
   // The kept manager (per engine), or null.
   static MoreGManager* instance(Engine& engine);
+
+  // Decoded pictures alive at once, from decode to written file.
+  static constexpr int kPicturesInFlight = 2;
 
   std::string jSONLink;
   std::string activatorLink;
@@ -112,6 +124,7 @@ class MoreGManager : public Behaviour {
   int readyChecksDone = 0;
   bool hasGrabbedData = false;
 
+  PictureBudget pictures_{kPicturesInFlight};
   std::unique_ptr<ImageValidators> validators_;
   bool validatorsDirty_ = false;
   bool validatorsSaving_ = false;

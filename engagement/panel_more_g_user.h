@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "engagement/game_data.h"
+#include "formats/game_data.h"
 #include "platform/core/behaviour.h"
 
 namespace morva {

@@ -29,7 +29,7 @@
 #include <tuple>
 #include <utility>
 
-#include "platform/device/deployment_settings.h"
+#include "formats/deployment_settings.h"
 #include "platform/device/device.h"
 #include "platform/net/http.h"
 #include "platform/prefs/pref_store.h"

@@ -1,14 +1,13 @@
 #include "remote/admooo_policer.h"
 
-#include "ads/account_verdicts.h"
-#include "ads/plexo_admb_state_controller.h"
+#include "formats/deployment_settings.h"
+#include "formats/switch_words.h"
 #include "imports/imports.h"
 #include "platform/core/engine.h"
 #include "platform/core/keep_one_instance.h"
-#include "platform/device/deployment_settings.h"
 #include "platform/net/http.h"
-#include "platform/net/switch_words.h"
 #include "platform/reflect/builder.h"
+#include "remote/plexo_admb_state_controller.h"
 
 namespace morva {
 
@@ -42,10 +41,7 @@ void AdmoooPolicer::SetMainAccsLink(std::string link) {
 }
 
 void AdmoooPolicer::Awake() {
-  if (KeepOneInstance(*this, engine().ClassWide<PolicerClassWide>().instance)) {
-    // The ads-state check reads the verdicts of the kept policer.
-    engine().ClassWide<AccountVerdicts>() = AccountVerdicts{this, &finalPolice};
-  }
+  KeepOneInstance(*this, engine().ClassWide<PolicerClassWide>().instance);
   PreferSceneLink(engine().ClassWide<PolicerClassWide>().mainAccsLink,
                   ImportsOf(*this).deployment().mainAccsLink);
   StartRoutine(CheckAccsRoutine());

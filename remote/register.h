@@ -1,5 +1,6 @@
 #pragma once
-// The remote switches' component types (account policer, element toggles).
+// The remote switches' component types (account policer, ads-state file,
+// element toggles).
 namespace morva {
 
 class ComponentRegistry;

@@ -1,11 +1,11 @@
 #include "remote/some_elements_manager.h"
 
+#include "formats/deployment_settings.h"
+#include "formats/switch_words.h"
 #include "imports/imports.h"
 #include "platform/core/engine.h"
 #include "platform/core/keep_one_instance.h"
-#include "platform/device/deployment_settings.h"
 #include "platform/net/http.h"
-#include "platform/net/switch_words.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/reflect/builder.h"
 

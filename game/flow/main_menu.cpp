@@ -1,10 +1,10 @@
 #include "game/flow/main_menu.h"
 
+#include "formats/deployment_settings.h"
 #include "game/flow/game_prefs.h"
 #include "imports/imports.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
-#include "platform/device/deployment_settings.h"
 #include "platform/device/device.h"
 #include "platform/reflect/builder.h"
 

@@ -2,6 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <mutex>
@@ -9,6 +12,7 @@
 #include <span>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/background.h"
@@ -132,6 +136,7 @@ struct NetTransfer {
   size_t limit = 0;
   bool overLimit = false;
   bool image = false;
+  PictureBudget budget;  // an image's, when its decode must wait for a permit
   std::string body;
   std::string reason;         // of the last status line
   HttpValidators validators;  // of the last response
@@ -194,7 +199,25 @@ size_t HttpReadHeader(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
+// The soft limit on open files, or a common default when it cannot be read.
+uint64_t DescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 1024;
+  return limit.rlim_cur == RLIM_INFINITY ? UINT64_MAX : static_cast<uint64_t>(limit.rlim_cur);
+}
+
 }  // namespace
+
+ConnectionCaps ConnectionCapsFor(uint64_t descriptors) {
+  constexpr uint64_t kMostConnections = 64;
+  constexpr uint64_t kMostPerHost = 16;
+  constexpr uint64_t kLeastReserve = 64;
+  constexpr uint64_t kDescriptorsPerConnection = 3;
+  const uint64_t reserve = std::max(kLeastReserve, descriptors / 2);
+  const uint64_t spare = descriptors > reserve ? descriptors - reserve : 0;
+  const uint64_t total = std::clamp<uint64_t>(spare / kDescriptorsPerConnection, 1, kMostConnections);
+  return ConnectionCaps{static_cast<long>(total), static_cast<long>(std::min(total, kMostPerHost))};
+}
 
 // What the main thread and the network thread share. The members above the
 // mutex are the main thread's own; those below it are handed over under it.
@@ -210,6 +233,15 @@ struct CurlHttp::Core {
     size_t limit;
     bool image = false;
     HttpValidators send;
+    PictureBudget budget;
+  };
+  // An image body whose decode has its permit, for the network thread to
+  // hand to the workers.
+  struct ReadyDecode {
+    uint64_t id;
+    ImageResult result;
+    std::string body;
+    PicturePermit permit;
   };
 
   Engine* engine = nullptr;
@@ -220,6 +252,13 @@ struct CurlHttp::Core {
   std::mutex mutex;
   std::vector<Start> starts;
   std::vector<uint64_t> cancels;
+  // Decodes in a budget's line, and those that have their permit. A decode
+  // in the line is not work in flight: its permit comes back only once the
+  // main thread has handled an earlier picture, so the driver's `settle`
+  // (which waits for the jobs in flight without stepping frames) must not
+  // wait for it. It becomes a job when it gets its permit.
+  std::unordered_set<uint64_t> waitingDecodes;
+  std::vector<ReadyDecode> readyDecodes;
   bool stopping = false;
   CURLM* multi = nullptr;  // curl_multi_wakeup may be called from any thread
 
@@ -266,11 +305,51 @@ struct CurlHttp::Core {
   void Cancel(uint64_t id, bool onNetwork) {
     live.erase(id);
     if (!onNetwork) return;
+    std::vector<ReadyDecode> dropped;  // let go once the lock is given back
     {
       std::lock_guard lock(mutex);
       cancels.push_back(id);
+      waitingDecodes.erase(id);
+      for (size_t i = 0; i < readyDecodes.size(); ++i) {
+        if (readyDecodes[i].id != id) continue;
+        dropped.push_back(std::move(readyDecodes[i]));
+        readyDecodes.erase(readyDecodes.begin() + static_cast<std::ptrdiff_t>(i));
+        engine->mainThread().EndJob();
+        break;
+      }
     }
     curl_multi_wakeup(multi);
+  }
+};
+
+// A decode in a budget's line: the body as it came and what its result has
+// so far. Given a permit, it moves to the client's ready decodes (unless its
+// request was cancelled or the client is stopping: then the permit goes back
+// at once). A budget serves its whole line, but should one ever be dropped
+// unstarted, its job still ends.
+struct CurlHttp::DecodeWait {
+  std::weak_ptr<Core> core;
+  uint64_t id = 0;
+  ImageResult result;
+  std::string body;
+  bool started = false;
+
+  void Start(PicturePermit permit) {
+    started = true;
+    std::shared_ptr<Core> c = core.lock();
+    if (!c) return;
+    std::lock_guard lock(c->mutex);
+    if (c->stopping || !c->waitingDecodes.erase(id)) return;  // the permit goes back after the lock
+    c->engine->mainThread().BeginJob();  // ended on the worker that decodes it, or when it is dropped
+    c->readyDecodes.push_back({id, std::move(result), std::move(body), std::move(permit)});
+    curl_multi_wakeup(c->multi);
+  }
+  ~DecodeWait() {
+    if (started) return;
+    if (std::shared_ptr<Core> c = core.lock()) {
+      std::lock_guard lock(c->mutex);
+      c->waitingDecodes.erase(id);
+    }
   }
 };
 
@@ -285,9 +364,18 @@ CurlHttp& CurlHttp::Install(Engine& engine, Options options) {
 
 CurlHttp::CurlHttp(Engine& engine, Options options) : engine_(engine), core_(std::make_shared<Core>()) {
   InitCurlOnce();
+  const ConnectionCaps derived = ConnectionCapsFor(DescriptorLimit());
+  caps_.total = options.connections.total > 0 ? options.connections.total : derived.total;
+  caps_.perHost = options.connections.perHost > 0 ? options.connections.perHost : derived.perHost;
+  caps_.perHost = std::min(caps_.perHost, caps_.total);
   core_->engine = &engine;
   core_->options = std::move(options);
   core_->multi = curl_multi_init();
+  // Past the caps libcurl queues transfers and starts them as connections
+  // come free; the idle connections it keeps for reuse count in the total.
+  curl_multi_setopt(core_->multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, caps_.total);
+  curl_multi_setopt(core_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, caps_.perHost);
+  curl_multi_setopt(core_->multi, CURLMOPT_MAXCONNECTS, caps_.total);
   thread_ = std::thread([this] { Run(); });
 }
 
@@ -306,7 +394,8 @@ CurlHttp::~CurlHttp() {
 int CurlHttp::inFlight() const { return static_cast<int>(core_->live.size()); }
 
 template <class Result>
-BasicRequest<Result> CurlHttp::Begin(std::string url, size_t bodyLimit, HttpValidators send) {
+BasicRequest<Result> CurlHttp::Begin(std::string url, size_t bodyLimit, HttpValidators send,
+                                     PictureBudget budget) {
   constexpr bool image = std::is_same_v<Result, ImageResult>;
   Core& core = *core_;
   const uint64_t id = core.nextId++;
@@ -329,7 +418,7 @@ BasicRequest<Result> CurlHttp::Begin(std::string url, size_t bodyLimit, HttpVali
     engine_.mainThread().BeginJob();  // ended by the network thread once it has posted the result
     {
       std::lock_guard lock(core.mutex);
-      core.starts.push_back({id, std::move(url), bodyLimit, image, std::move(send)});
+      core.starts.push_back({id, std::move(url), bodyLimit, image, std::move(send), std::move(budget)});
     }
     curl_multi_wakeup(core.multi);
   } else {
@@ -346,12 +435,12 @@ BasicRequest<Result> CurlHttp::Begin(std::string url, size_t bodyLimit, HttpVali
 }
 
 HttpRequest CurlHttp::Fetch(std::string url, size_t bodyLimit) {
-  return Begin<HttpResult>(std::move(url), bodyLimit, {});
+  return Begin<HttpResult>(std::move(url), bodyLimit, {}, {});
 }
 
-ImageRequest CurlHttp::GetImage(std::string url, HttpValidators send) {
+ImageRequest CurlHttp::GetImage(std::string url, HttpValidators send, PictureBudget budget) {
   if (!workers_) workers_ = BackgroundWorkers::Shared(engine_);  // on the main thread, once
-  return Begin<ImageResult>(std::move(url), ImageLimits::kMaxInputBytes, std::move(send));
+  return Begin<ImageResult>(std::move(url), ImageLimits::kMaxInputBytes, std::move(send), std::move(budget));
 }
 
 // On the network thread, when an image transfer has ended: a body that came
@@ -359,9 +448,11 @@ ImageRequest CurlHttp::GetImage(std::string url, HttpValidators send) {
 // network thread goes on with the other transfers), which post the decoded
 // result; everything else (a failure, an HTTP error, 304 Not Modified) is
 // posted as it is, with no decoding. The decoding counts as a job of its own,
-// begun before the transfer's job ends.
+// begun before the transfer's job ends. With a budget the decode first waits
+// for a permit in the budget's line (DecodeWait), and its job begins only
+// when the permit comes.
 void CurlHttp::FinishImage(const std::weak_ptr<Core>& weak, MainThreadQueue& queue, uint64_t id, HttpResult r,
-                           HttpValidators validators) {
+                           HttpValidators validators, const PictureBudget& budget) {
   ImageResult ir;
   ir.status = r.status;
   ir.networkError = r.networkError;
@@ -376,14 +467,40 @@ void CurlHttp::FinishImage(const std::weak_ptr<Core>& weak, MainThreadQueue& que
     Core::PostResult(weak, queue, id, std::move(ir));
     return;
   }
-  queue.BeginJob();
-  workers_->Submit([weak, &queue, id, ir = std::move(ir), body = std::move(r.body)](bool run) mutable {
+  if (!budget.limited()) {
+    queue.BeginJob();
+    SubmitDecode(weak, queue, id, std::move(ir), std::move(r.body), PicturePermit{});
+    return;
+  }
+  {
+    // A request cancelled since this pass began has no place in the line.
+    std::lock_guard lock(core_->mutex);
+    if (std::find(core_->cancels.begin(), core_->cancels.end(), id) != core_->cancels.end()) return;
+    core_->waitingDecodes.insert(id);
+  }
+  auto wait = std::make_shared<DecodeWait>();
+  wait->core = weak;
+  wait->id = id;
+  wait->result = std::move(ir);
+  wait->body = std::move(r.body);
+  // At once (on this thread) when a permit is free, else when one comes back.
+  budget.Acquire([wait](PicturePermit permit) { wait->Start(std::move(permit)); });
+}
+
+// Hands a body to the workers to decode; the decoded image is posted with
+// `permit` in its result (a failed decode lets the permit go on the worker).
+// Its job, begun by the caller, ends on the worker.
+void CurlHttp::SubmitDecode(const std::weak_ptr<Core>& weak, MainThreadQueue& queue, uint64_t id,
+                            ImageResult ir, std::string body, PicturePermit permit) {
+  workers_->Submit([weak, &queue, id, ir = std::move(ir), body = std::move(body),
+                    permit = std::move(permit)](bool run) mutable {
     if (run && !weak.expired()) {
       const auto* bytes = reinterpret_cast<const uint8_t*>(body.data());
       DecodedImage d = DecodeImage(std::span<const uint8_t>(bytes, body.size()));
       if (d.ok()) {
         ir.image = std::move(d.image);
         ir.encoded.assign(bytes, bytes + body.size());
+        ir.picture = std::move(permit);
       } else {
         ir.networkError = true;
         ir.error = std::move(d.error);
@@ -418,6 +535,7 @@ void CurlHttp::Run() {
     t->id = s.id;
     t->limit = s.limit;
     t->image = s.image;
+    t->budget = std::move(s.budget);
     if (HttpHeaderSafe(s.send.etag))
       t->headers = curl_slist_append(t->headers, ("If-None-Match: " + s.send.etag).c_str());
     if (HttpHeaderSafe(s.send.lastModified))
@@ -469,7 +587,7 @@ void CurlHttp::Run() {
     }
     const uint64_t id = t->id;
     if (t->image)
-      FinishImage(weak, queue, id, std::move(r), std::move(t->validators));
+      FinishImage(weak, queue, id, std::move(r), std::move(t->validators), t->budget);
     else
       Core::PostResult(weak, queue, id, std::move(r));
     remove(id);
@@ -477,17 +595,22 @@ void CurlHttp::Run() {
 
   std::vector<Core::Start> starts;
   std::vector<uint64_t> cancels;
+  std::vector<Core::ReadyDecode> ready;
   for (;;) {
     {
       std::lock_guard lock(core.mutex);
       if (core.stopping) break;
       starts.swap(core.starts);
       cancels.swap(core.cancels);
+      ready.swap(core.readyDecodes);
     }
     for (Core::Start& s : starts) add(s);
     for (uint64_t id : cancels) remove(id);
+    for (Core::ReadyDecode& d : ready)
+      SubmitDecode(weak, queue, d.id, std::move(d.result), std::move(d.body), std::move(d.permit));
     starts.clear();
     cancels.clear();
+    ready.clear();
 
     int running = 0;
     curl_multi_perform(core.multi, &running);
@@ -497,13 +620,20 @@ void CurlHttp::Run() {
     curl_multi_poll(core.multi, nullptr, 0, 1000, nullptr);
   }
 
-  // Shutting down: what is still open is dropped, and counted as ended.
+  // Shutting down: what is still open is dropped, and counted as ended;
+  // decodes still waiting for a permit are dropped with it (their permits
+  // go back once the lock is given back).
   std::vector<uint64_t> open;
   for (auto& [id, t] : active) open.push_back(id);
   for (uint64_t id : open) remove(id);
+  // (What they hold goes after the lock: a budget's last copy may drop its
+  // line, whose decodes come back to this lock.)
   std::lock_guard lock(core.mutex);
   for (size_t i = 0; i < core.starts.size(); ++i) queue.EndJob();
-  core.starts.clear();
+  starts.swap(core.starts);
+  for (size_t i = 0; i < core.readyDecodes.size(); ++i) queue.EndJob();
+  core.waitingDecodes.clear();
+  ready.swap(core.readyDecodes);
 }
 
 }  // namespace morva

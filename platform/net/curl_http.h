@@ -4,9 +4,14 @@
 //   CurlHttp::Install(engine);                  // the engine's Http service
 //   HttpResult r = co_await engine.Service<Http>()->Get("https://example.com/a.json");
 //
-// Every transfer runs at once on the client's own thread, which sleeps in
-// curl_multi_poll and is woken for new transfers and cancellations; the
-// connections of one host are kept and reused. Results come back through the
+// Every transfer is handed at once to the client's own thread, which sleeps
+// in curl_multi_poll and is woken for new transfers and cancellations; the
+// connections of one host are kept and reused. Connections are capped, in
+// all and per host (`connectionCaps()`): transfers past the cap wait in
+// libcurl's queue, in order, and start as connections come free, so a
+// catalogue of 1,500 images whose server holds its answers ties up a few
+// dozen descriptors, not all of them, and the game can still open its own
+// files (scenes, the preference store, the log). Results come back through the
 // engine's main-thread queue, so the result is written and the request's
 // Completion is completed on the main thread only, and never in the frame the
 // request was started in: a routine that awaits `Get` always resumes in a later
@@ -25,12 +30,14 @@
 // Images (`GetImage`): the body may hold ImageLimits::kMaxInputBytes; once
 // it has come with a 2xx status it is decoded on the engine's background
 // workers, never on the network or the main thread, and the decoded image is
-// handed back like any result. Bytes that do not decode (an HTML error page
-// served with 200, a truncated file, a header over the limits) end as a
-// network error with the decoder's text. Validators given in `send` go out as
-// If-None-Match and If-Modified-Since (one holding a line break or NUL is not
-// sent); the answer's ETag and Last-Modified come back in `validators`; a 304
-// is handed back as it is, with no image and nothing decoded.
+// handed back like any result. A request with a PictureBudget decodes only
+// with one of its permits: bodies that find none wait in the budget's line
+// (the bytes as they came, no pixels yet) and are handed to the workers as
+// permits come back; a request cancelled meanwhile leaves the line. Bytes that do not decode (an HTML error
+// page served with 200, a truncated file, a header over the limits) end as a network error with the decoder's
+// text. Validators given in `send` go out as If-None-Match and If-Modified-Since (one holding a line break or
+// NUL is not sent); the answer's ETag and Last-Modified come back in `validators`; a 304 is handed back as it
+// is, with no image and nothing decoded.
 //
 // Each request is journalled, when `Options::journal` is given, as
 //   "get"   {"url": U}
@@ -57,6 +64,19 @@ class BackgroundWorkers;
 class Engine;
 class MainThreadQueue;
 
+// How many connections the client keeps open at once.
+struct ConnectionCaps {
+  long total = 0;
+  long perHost = 0;
+};
+
+// The caps under a limit of `descriptors` open files (the soft
+// RLIMIT_NOFILE): at most 64 connections in all and 16 to one host, and
+// never more than the descriptors left once a reserve for the game's own
+// files is kept (half the limit, at least 64), counting three per connection
+// (its socket and a name lookup's pair). A low limit still gets one.
+ConnectionCaps ConnectionCapsFor(uint64_t descriptors);
+
 struct CurlHttpOptions {
   // A PEM file of certificate authorities trusted besides the system's own.
   std::string extraCaFile;
@@ -64,6 +84,9 @@ struct CurlHttpOptions {
   long connectTimeoutSeconds = 0;
   // Called on the main thread for every request ("get") and its end ("done").
   std::function<void(const std::string& event, nlohmann::json details)> journal;
+  // Connections at once; a cap of 0 takes ConnectionCapsFor the process's
+  // descriptor limit when the client is made.
+  ConnectionCaps connections;
 };
 
 class CurlHttp : public Http {
@@ -90,18 +113,24 @@ class CurlHttp : public Http {
   // A GET of a PNG or JPEG image of at most ImageLimits::kMaxInputBytes,
   // decoded on the engine's background workers (platform/core/background.h).
   using Http::GetImage;
-  ImageRequest GetImage(std::string url, HttpValidators send) override;
+  ImageRequest GetImage(std::string url, HttpValidators send, PictureBudget budget) override;
   int inFlight() const override;
+  // The caps this client was made with.
+  ConnectionCaps connectionCaps() const { return caps_; }
 
  private:
   struct Core;
+  struct DecodeWait;
   template <class Result>
-  BasicRequest<Result> Begin(std::string url, size_t bodyLimit, HttpValidators send);
+  BasicRequest<Result> Begin(std::string url, size_t bodyLimit, HttpValidators send, PictureBudget budget);
   void FinishImage(const std::weak_ptr<Core>& weak, MainThreadQueue& queue, uint64_t id, HttpResult r,
-                   HttpValidators validators);
+                   HttpValidators validators, const PictureBudget& budget);
+  void SubmitDecode(const std::weak_ptr<Core>& weak, MainThreadQueue& queue, uint64_t id, ImageResult ir,
+                    std::string body, PicturePermit permit);
   void Run();
 
   Engine& engine_;
+  ConnectionCaps caps_;
   std::shared_ptr<Core> core_;
   std::shared_ptr<BackgroundWorkers> workers_;  // made on the first image request
   std::thread thread_;

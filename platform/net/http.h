@@ -21,7 +21,10 @@
 // error text: the transport's own message for a network error, "HTTP 404 Not
 // Found" for an HTTP error, empty on success. There is no time-out beyond
 // the transport's connect time-out: a server that accepts and never answers
-// leaves its request open.
+// leaves its request open. Requests made at once may run at once, but a
+// client may cap its connections and queue the rest (CurlHttp does, so
+// transfers never take the descriptors the game needs for its own files);
+// a queued request starts as a connection comes free.
 //
 // The real client is CurlHttp (platform/net/curl_http.h); tests provide
 // their own implementation of this interface.
@@ -32,6 +35,7 @@
 
 #include "platform/core/routine.h"
 #include "platform/image/image.h"
+#include "platform/image/picture_budget.h"
 
 namespace morva {
 
@@ -76,6 +80,10 @@ struct ImageResult {
   // The body as it came (PNG or JPEG), kept when it decoded: a cache may
   // store the file as received rather than encode the image again.
   std::vector<uint8_t> encoded;
+  // For a request made with a PictureBudget: the permit its decode took,
+  // held while this result (or a copy) lives. Move it along with `image`
+  // to whatever keeps the picture, and let it go when the picture goes.
+  PicturePermit picture;
 
   bool notModified() const { return status == 304 && !networkError && !httpError; }
   static ImageResult NoClient() {
@@ -162,15 +170,30 @@ class Http {
   // decoded off the main thread. `send` validators ask for 304 when unchanged.
   // A client without images answers every request with NoClient().
   //
-  // The one-argument form is an overload rather than a default argument:
-  // GCC 12 hands a coroutine's call a bitwise copy of a default argument's
+  // With a limited `budget` (platform/image/picture_budget.h) the decode
+  // waits for one of its permits once the body has come, and the result
+  // carries that permit in `picture`: however many images are asked for,
+  // no more decoded pictures than the budget allows are alive at once.
+  // Waiting decodes are queued, never a blocked thread; the requests'
+  // transfers go on meanwhile. A caller that holds results must let their
+  // permits go (the cache does once it has written the picture), or the
+  // rest of the line never decodes. Without a budget, decodes never wait.
+  //
+  // The shorter forms are overloads rather than default arguments: GCC 12
+  // hands a coroutine's call a bitwise copy of a default argument's
   // temporary (`co_await http.GetImage(url)` would then free the validators'
-  // strings twice). An implementation overrides the two-argument form and
-  // says `using Http::GetImage;`; it gives `send` no default.
-  ImageRequest GetImage(std::string url) { return GetImage(std::move(url), HttpValidators{}); }
-  virtual ImageRequest GetImage(std::string url, HttpValidators send) {
+  // strings twice). An implementation overrides the three-argument form and
+  // says `using Http::GetImage;`; it gives its parameters no defaults.
+  ImageRequest GetImage(std::string url) {
+    return GetImage(std::move(url), HttpValidators{}, PictureBudget{});
+  }
+  ImageRequest GetImage(std::string url, HttpValidators send) {
+    return GetImage(std::move(url), std::move(send), PictureBudget{});
+  }
+  virtual ImageRequest GetImage(std::string url, HttpValidators send, PictureBudget budget) {
     (void)url;
     (void)send;
+    (void)budget;
     auto t = std::make_shared<ImageTransfer>();
     t->result = ImageResult::NoClient();
     t->completion.Complete();

@@ -5,8 +5,11 @@
 // asked, the log, the data folder's files and the fields the driver reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engagement/image_validators.h"
@@ -263,6 +266,69 @@ TEST_F(MoreGamesFixture, AWriteThatFailsIsLoggedAndNotCounted) {
   EXPECT_EQ(Counted(*m), 0u);
   EXPECT_FALSE(Ready(*m));
   EXPECT_FALSE(log->Contains("Texture Saved to: "));
+}
+
+// Steps frames until every image of `games` is counted and no work is left;
+// returns the most pictures alive at the end of a frame: handed over decoded
+// and not yet in the cache. (A permit comes back once its file has been
+// renamed into place, so handed over minus written never exceeds the
+// permits out; the files are read after the count, and only grow.)
+size_t MostPicturesAlive(MoreGamesWorld& w, const MoreGManager& m, const std::vector<GameData>& games) {
+  size_t most = 0;
+  // No time-out of its own: a cache that stalls fails the test's limit.
+  while (w.Counted(m) < games.size() || w.engine.mainThread().jobsInFlight() > 0) {
+    w.engine.Step(0);
+    const size_t handedOver = static_cast<size_t>(w.http->picturesHandedOver);
+    size_t written = 0;
+    for (const GameData& g : games) written += fs::exists(w.data / (g.gameIdentifier + ".png"));
+    most = std::max(most, handedOver - std::min(handedOver, written));
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return most;
+}
+
+// Forty records answered at once: the pictures reach the manager a few at a
+// time (its budget), each permit coming back once its file is written, so no
+// more than kPicturesInFlight are ever decoded and unwritten, and all forty
+// end counted, written and logged as before.
+TEST_F(MoreGamesFixture, FortyImagesAnsweredAtOnceKeepAtMostAFewPicturesAliveAndAllAreWritten) {
+  http->decodeQueue = &engine.mainThread();
+  std::vector<GameData> games;
+  for (int i = 0; i < 40; ++i) games.push_back(Game("g" + std::to_string(i)));
+  MoreGManager* m = Launch(CatalogueText(games));
+  ASSERT_EQ(http->imagesAsked.size(), 40u);  // every request out at once
+  for (const GameData& g : games) ASSERT_TRUE(http->AnswerImage(g.advertisingImageLink, Picture(64, 48)));
+
+  const size_t most = MostPicturesAlive(*this, *m, games);
+  EXPECT_LE(most, static_cast<size_t>(MoreGManager::kPicturesInFlight));
+  EXPECT_GE(most, 1u);
+  EXPECT_EQ(http->picturesHandedOver, 40);
+  EXPECT_EQ(Counted(*m), 40u);
+  EXPECT_EQ(log->Count("Texture Saved to: "), 40u);
+  for (const GameData& g : games) EXPECT_TRUE(fs::exists(data / (g.gameIdentifier + ".png")));
+  Pass(3);
+  EXPECT_TRUE(Ready(*m));
+}
+
+// The first pictures cannot be written (their folder is missing) and one
+// request fails outright: their permits come back all the same, and the
+// pictures behind them are written.
+TEST_F(MoreGamesFixture, PicturesWhoseWriteFailsLetThePicturesBehindThemThrough) {
+  http->decodeQueue = &engine.mainThread();
+  std::vector<GameData> games;
+  for (int i = 0; i < 3; ++i)
+    games.emplace_back("lost" + std::to_string(i), true, "/missing/lost" + std::to_string(i) + ".png",
+                       ImageLink("lost" + std::to_string(i)), "https://store.example/lost");
+  for (int i = 0; i < 4; ++i) games.push_back(Game("kept" + std::to_string(i)));
+  MoreGManager* m = Launch(CatalogueText(games));
+  ASSERT_TRUE(http->FailImage(ImageLink("kept0"), "HTTP 404 Not Found", 404));
+  for (const GameData& g : games) http->AnswerImage(g.advertisingImageLink, Picture());
+
+  Settle();
+  EXPECT_EQ(http->picturesHandedOver, 6);
+  EXPECT_EQ(log->Count("cannot write "), 3u);
+  EXPECT_EQ(Counted(*m), 3u);
+  for (int i = 1; i < 4; ++i) EXPECT_TRUE(fs::exists(data / ("kept" + std::to_string(i) + ".png")));
 }
 
 TEST_F(MoreGamesFixture, ValidatorsGoOutOnlyForACachedFileAndA304CountsItWithoutARewrite) {

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "engagement/game_data.h"
 #include "engagement/more_g_manager.h"
+#include "formats/game_data.h"
 #include "platform/core/main_thread_queue.h"
 #include "platform/image/image.h"
 #include "tests/remote/remote_test_support.h"

@@ -89,10 +89,12 @@ class Game:
     """One running game under the driver."""
 
     def __init__(self, data_dir=None, args=(), command=None, env=None, frame_allowance=FRAME_ALLOWANCE,
-                 data_prefix="morva-data-"):
+                 data_prefix="morva-data-", preexec_fn=None):
         """`command` replaces the usual `morva --headless --driver` start (the
         data folder and `args` are added after it); `env` is the child's
-        environment; `frame_allowance` the seconds of reply time per frame."""
+        environment; `frame_allowance` the seconds of reply time per frame;
+        `preexec_fn` runs in the child before the game starts (e.g. to set
+        its resource limits)."""
         self._own_dir = data_dir is None
         self.data_dir = tempfile.mkdtemp(prefix=data_prefix) if data_dir is None else str(data_dir)
         self.args = list(args)
@@ -109,7 +111,7 @@ class Game:
             start + ["--data-dir", self.data_dir] + self.args,
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
             text=True, encoding="utf-8", errors="replace", bufsize=1, env=env,
-            start_new_session=command is not None)
+            start_new_session=command is not None, preexec_fn=preexec_fn)
         # Readers on their own threads, so a read can time out and a full
         # stderr pipe can never stall the game.
         self._out_thread = threading.Thread(target=self._pump_stdout, daemon=True)

@@ -448,6 +448,31 @@ class Lint(unittest.TestCase):
                 self.assertEqual((findings(report), status), (expected, exit_status))
                 shutil.copy(os.path.join(SAMPLE, "main.txt"), os.path.join(board, "main.txt"))
 
+    def test_a_deployment_member_of_the_wrong_kind_is_read_as_the_game_reads_it(self):
+        # The game ignores it, keeps its default (an empty link) and logs why;
+        # the linter says the same, in the game's words.
+        board = copy_sample(self)
+        with Server(board) as server:
+            retarget(board, server.port)
+            path = deployment(self, server.port)
+            with open(path) as f:
+                settings = json.load(f)
+            settings.update({"mainAccsLink": 5, "admobAppId": True, "testSwitches": {"testingAdmobOnly": "yes"}})
+            with open(path, "w") as f:
+                json.dump(settings, f)
+            status, report = lint("--config", path)
+        self.assertEqual(status, 1)
+        deployment_file = report["files"][0]
+        self.assertEqual(deployment_file["role"], "deployment")
+        self.assertEqual(
+            [(x["rule"], x["severity"], x["message"]) for x in deployment_file["findings"]],
+            [("setting-ignored", "warning", 'deployment setting "admobAppId" is not a string; ignored'),
+             ("setting-ignored", "warning", 'deployment setting "mainAccsLink" is not a string; ignored'),
+             ("setting-ignored", "warning",
+              'deployment test switch "testingAdmobOnly" is not true or false; ignored'),
+             ("link-missing", "error", 'the game reads no "mainAccsLink" link: it has nothing to fetch')])
+        self.assertIn(("main-list", "fetch-failed", "error"), findings(report))
+
 
 @unittest.skipUnless(nginx_binary(), "nginx is not installed (Debian: nginx-light)")
 class StaticHost(unittest.TestCase):

@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "ads/plexo_admb_state_controller.h"
+#include "platform/core/main_thread_queue.h"
 #include "platform/net/http.h"
+#include "remote/plexo_admb_state_controller.h"
 #include "tests/ads/ads_test_support.h"
 
 namespace morva::remote_test {
@@ -51,13 +52,21 @@ class FakeHttp final : public Http {
   using Http::GetImage;
   // Image requests stay open the same way; `imagesAsked` keeps each link
   // with the validators it sent.
-  ImageRequest GetImage(std::string url, HttpValidators send) override {
+  ImageRequest GetImage(std::string url, HttpValidators send, PictureBudget budget) override {
     auto transfer = std::make_shared<ImageTransfer>();
     transfer->url = url;
     imagesAsked.push_back({url, send});
     openImages.push_back(transfer);
+    budgets.push_back(std::move(budget));
     return ImageRequest(transfer, {});
   }
+  // Once set, an answered image of a request made with a budget "decodes"
+  // as the real client's does: it takes one of the budget's permits first
+  // (waiting in the budget's line, counted as a job of `queue`), and its
+  // result, carrying the permit, is handed over through `queue`.
+  MainThreadQueue* decodeQueue = nullptr;
+  // Images answered with a picture and handed over so far.
+  int picturesHandedOver = 0;
   // Ends the oldest open image request of `url` with status 200, `image`
   // and the validators the response gives.
   bool AnswerImage(const std::string& url, RgbaImage image, HttpValidators validators = {},
@@ -91,11 +100,30 @@ class FakeHttp final : public Http {
   std::vector<std::shared_ptr<HttpTransfer>> open;
   std::vector<ImageAsk> imagesAsked;
   std::vector<std::shared_ptr<ImageTransfer>> openImages;
+  std::vector<PictureBudget> budgets;  // beside openImages
 
  private:
   bool EndImage(const std::string& url, ImageResult r) {
-    for (auto& t : openImages) {
+    for (size_t i = 0; i < openImages.size(); ++i) {
+      std::shared_ptr<ImageTransfer>& t = openImages[i];
       if (t->url != url || t->completion.done() || t->cancelled) continue;
+      if (decodeQueue && budgets[i].limited() && !r.image.empty()) {
+        if (t->result.status != 0) continue;  // already answered, waiting for its permit
+        t->result.status = r.status;
+        MainThreadQueue* queue = decodeQueue;
+        queue->BeginJob();
+        budgets[i].Acquire([this, queue, t, r](PicturePermit permit) mutable {
+          r.picture = std::move(permit);
+          queue->Post([this, t, r = std::move(r)]() mutable {
+            ++picturesHandedOver;
+            t->result = std::move(r);
+            t->completion.Complete();
+          });
+          queue->EndJob();
+        });
+        return true;
+      }
+      if (!r.image.empty()) ++picturesHandedOver;
       t->result = std::move(r);
       t->completion.Complete();
       return true;

@@ -8,11 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engagement/game_data.h"
+#include "formats/game_data.h"
+#include "formats/switch_words.h"
 #include "platform/device/data_folder.h"
 #include "platform/device/device.h"
 #include "platform/image/image.h"
-#include "platform/net/switch_words.h"
 
 namespace morva::switchboard {
 

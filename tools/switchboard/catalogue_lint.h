@@ -1,7 +1,7 @@
 #pragma once
 // The more-games part of the linter: the activator switch file, the
 // catalogue document and the promotion images it links to, read the way the
-// game reads them (engagement/game_data.h for the catalogue, the image codecs
+// game reads them (formats/game_data.h for the catalogue, the image codecs
 // and their limits, the data folder's rule for cache file names).
 //
 //   CatalogueFiles files{.activator = ReadFromFolder(dir, "more-games-activator.txt"),

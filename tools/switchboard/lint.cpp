@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "formats/ads_state_file.h"
 #include "tools/switchboard/switch_reading.h"
 
 namespace morva::switchboard {
@@ -254,8 +255,10 @@ void LintAdsState(const SwitchboardFiles& files, const Accounts& accounts, Repor
     report.files.push_back(std::move(state));
     return;
   }
-  std::vector<std::string> fields = SplitAtSemicolons(files.adsState.body);
-  if (fields.size() < 6) {
+  // The game's own reading of the file (formats/ads_state_file.h).
+  const AdsStateFile file = ReadAdsStateFile(files.adsState.body);
+  const std::vector<std::string>& fields = file.fields;
+  if (!file.complete()) {
     state.reading = "the ads start without AdMob";
     Add(state, Severity::Error, "too-few-fields",
         std::to_string(fields.size()) + (fields.size() == 1 ? " field" : " fields") +
@@ -270,18 +273,18 @@ void LintAdsState(const SwitchboardFiles& files, const Accounts& accounts, Repor
           "field " + std::to_string(i + 1) + " (" + Quoted(fields[i]) +
               ") is ignored: only six fields are read");
 
-  switch (ReadSwitchWord(fields[1])) {
-    case SwitchWord::Neither:
+  switch (file.adsState()) {
+    case AdsStateWord::Neither:
       state.reading = "nothing happens: ads stay off for the run";
       Add(state, Severity::Error, "ads-word",
           "field 2 is " + Quoted(fields[1]) +
               ": neither on (true, True, TRUE) nor off (false, False, FALSE), so nothing happens");
       break;
-    case SwitchWord::Off:
+    case AdsStateWord::Off:
       state.reading = "ads off: banners hidden, the gate shows nothing";
       break;
-    case SwitchWord::On: {
-      std::optional<int> index = ReadAccountIndex(fields[0]);
+    case AdsStateWord::On: {
+      std::optional<int> index = ReadAccountIndex(file.accountIndexText);
       if (!index) {
         state.reading = "ads on, but the ads start without AdMob";
         Add(state, Severity::Error, "index-not-number",

@@ -16,6 +16,7 @@
 
 #include "platform/core/input_file.h"
 #include "tools/switchboard/catalogue_lint.h"
+#include "tools/switchboard/deployment_lint.h"
 #include "tools/switchboard/game_fetch.h"
 #include "tools/switchboard/lint.h"
 #include "tools/switchboard/serve.h"
@@ -195,43 +196,26 @@ int Serve(const std::vector<std::string>& args) {
 // at once, then every account link of the main list at once, as the account
 // policer requests them once the list is in.
 sb::Report LintConfig(const std::string& configFile, const sb::FetchOptions& fetch) {
-  sb::FileReport deployment{configFile, "deployment", "", {}};
-  nlohmann::json document = nlohmann::json::object();
-  // No more than the game reads of its settings files.
-  sb::Fetched settings = sb::ReadBounded(configFile, configFile, morva::kMaxInputFileBytes);
-  if (settings.state != sb::Fetched::State::Got) {
-    deployment.reading = "not read";
-    bool over = settings.state == sb::Fetched::State::OverLimit;
-    deployment.findings.push_back({sb::Severity::Error, over ? "over-limit" : "fetch-failed",
-                                   settings.problem + (over ? ": the game does not start with it" : "")});
-  } else {
-    document = nlohmann::json::parse(settings.body, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) {
-      deployment.reading = "not read";
-      deployment.findings.push_back(
-          {sb::Severity::Error, "config-json", configFile + " is not a JSON object"});
-      document = nlohmann::json::object();
-    }
-  }
+  // The file as the game reads it, no further than the game reads its
+  // settings files.
+  sb::DeploymentLint read =
+      sb::LintDeployment(sb::ReadBounded(configFile, configFile, morva::kMaxInputFileBytes));
+  sb::FileReport& deployment = read.report;
   sb::SwitchboardFiles files;
   const std::pair<const char*, sb::Fetched*> keys[] = {{"mainAccsLink", &files.mainList},
                                                        {"adsStateLink", &files.adsState},
                                                        {"elementsStateLink", &files.elements}};
+  const std::string* gameLinks[] = {&read.settings.mainAccsLink, &read.settings.adsStateLink,
+                                    &read.settings.elementsStateLink};
   std::vector<std::string> links;
   std::vector<sb::Fetched*> fetchedInto;
-  for (auto [key, into] : keys) {
-    const nlohmann::json* value = document.contains(key) ? &document[key] : nullptr;
-    if (!value || !value->is_string() || value->get<std::string>().empty()) {
-      deployment.findings.push_back(
-          {sb::Severity::Error, "link-missing",
-           std::string("\"") + key + "\" is not set: the game has nothing to fetch"});
+  for (size_t i = 0; i < std::size(keys); ++i) {
+    auto [key, into] = keys[i];
+    if (gameLinks[i]->empty()) {
       *into = sb::Failed(key, "no link");
       continue;
     }
-    std::string link = value->get<std::string>();
-    std::vector<sb::Finding> findings = sb::LintLink(link, std::string("\"") + key + "\"");
-    deployment.findings.insert(deployment.findings.end(), findings.begin(), findings.end());
-    links.push_back(std::move(link));
+    links.push_back(*gameLinks[i]);
     fetchedInto.push_back(into);
   }
   sb::GameFetcher fetcher(fetch);
@@ -258,7 +242,6 @@ sb::Report LintConfig(const std::string& configFile, const sb::FetchOptions& fet
     auto found = accounts.find(link);
     return found != accounts.end() ? found->second : fetcher.Fetch(link);
   };
-  if (deployment.reading.empty()) deployment.reading = "links read";
   sb::Report report = sb::LintSwitchboard(files);
   report.files.insert(report.files.begin(), std::move(deployment));
   return report;

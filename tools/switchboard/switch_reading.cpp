@@ -1,10 +1,9 @@
 #include "tools/switchboard/switch_reading.h"
 
-#include "platform/net/switch_words.h"
-
-#include <charconv>
-#include <cstdint>
 #include <cstdio>
+
+#include "formats/ads_state_file.h"
+#include "formats/switch_words.h"
 
 namespace morva::switchboard {
 
@@ -16,29 +15,10 @@ SwitchWord ReadSwitchWord(std::string_view body) {
   return SwitchWord::Neither;
 }
 
-namespace {
-
-bool IsDigits(std::string_view text, size_t count) {
-  if (text.size() != count) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-// ca-app-pub-<16 digits><separator><10 digits>
-bool IsAdmobId(std::string_view text, char separator) {
-  constexpr std::string_view prefix = "ca-app-pub-";
-  if (text.size() != prefix.size() + 16 + 1 + 10 || !text.starts_with(prefix)) return false;
-  text.remove_prefix(prefix.size());
-  return IsDigits(text.substr(0, 16), 16) && text[16] == separator && IsDigits(text.substr(17), 10);
-}
-
-}  // namespace
-
 std::optional<int> ReadAccountIndex(std::string_view text) { return morva::ReadAccountIndex(text); }
 
-bool IsAdmobAppId(std::string_view text) { return IsAdmobId(text, '~'); }
-bool IsAdmobUnitId(std::string_view text) { return IsAdmobId(text, '/'); }
+bool IsAdmobAppId(std::string_view text) { return morva::IsAdmobAppId(text); }
+bool IsAdmobUnitId(std::string_view text) { return morva::IsAdmobUnitId(text); }
 
 std::string Visible(std::string_view text) {
   std::string out;

@@ -1,8 +1,9 @@
 #pragma once
 // How the game reads its remote switch files, for the switchboard tool: the
-// splitting, the switch words and the account index are the game's own
-// functions (platform/net/switch_words.h), so the linter cannot drift from
-// what the game does.
+// splitting, the switch words, the account index and the identifiers'
+// shapes are the game's own readers (formats/switch_words.h,
+// formats/ads_state_file.h), so the linter cannot drift from what the game
+// does.
 //
 //   - a list or a state file is split at every ";", nothing trimmed, empty
 //     pieces kept ("a;" is two pieces, "" is one);

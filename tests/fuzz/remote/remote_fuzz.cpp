@@ -1,6 +1,6 @@
 // Fuzzes the remote switch files' bodies with the functions the game reads
-// them with (platform/net/switch_words.h), each body the way its reader
-// takes it:
+// them with (formats/switch_words.h, formats/ads_state_file.h), each body
+// the way its reader takes it:
 //   account list   split at ";", every piece a link whose body is a status word
 //   status word    on ("true", "True", "TRUE") or anything else
 //   ads-state file split at ";"; with 6 fields or more, field 0 is the account
@@ -16,7 +16,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/net/switch_words.h"
+#include "formats/ads_state_file.h"
+#include "formats/switch_words.h"
 
 namespace {
 
@@ -67,6 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)morva::IsSwitchOn(pieces[1]);
     (void)morva::IsSwitchOff(pieces[1]);
   }
+  // The ads-state file's reading is the same split, its first six pieces.
+  const morva::AdsStateFile state = morva::ReadAdsStateFile(body);
+  Check(state.fields == pieces && state.complete() == (pieces.size() >= 6));
+  if (state.complete())
+    Check(state.accountIndexText == pieces[0] && state.adsStateText == pieces[1] &&
+          state.appId == pieces[2] && state.bannerId == pieces[3] && state.interstitialId == pieces[4] &&
+          state.rewardedId == pieces[5]);
   Check(morva::ReadAccountIndex(body) == ExpectedIndex(body));
   return 0;
 }

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/device/deployment_settings.h"
+#include "formats/deployment_settings.h"
 #include "tests/fuzz/support/fuzz_game.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/deployment_settings.h"
 #include "platform/core/log.h"
-#include "platform/device/deployment_settings.h"
 #include "platform/sdk/sim/sim_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

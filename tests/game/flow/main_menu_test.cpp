@@ -7,9 +7,9 @@
 #include <string>
 
 #include "ads/plexo_admb_ads_controller.h"
+#include "formats/deployment_settings.h"
 #include "game/flow/main_menu.h"
 #include "platform/audio/audio_source.h"
-#include "platform/device/deployment_settings.h"
 #include "platform/sdk/second_network.h"
 #include "tests/ads/ads_test_support.h"
 #include "tests/game/flow/flow_test_support.h"

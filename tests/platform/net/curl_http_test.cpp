@@ -1,8 +1,12 @@
 // The real HTTP client against a loopback server: what bodies come back, how
 // each way a transfer can fail is reported, and how routines await requests.
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "platform/reflect/builder.h"
 #include "tests/platform/net/net_test_support.h"
@@ -257,6 +261,78 @@ TEST_F(HttpRoutines, ShuttingDownWithTransfersOpenJoinsTheNetworkThread) {
   other.reset();  // the /mib transfer may end while the engine goes
   EXPECT_FALSE(waiting.resumed);
   EXPECT_FALSE(outliving.done());
+}
+
+// ---- Connections ---------------------------------------------------------------
+
+// The caps keep half the descriptor limit (at least 64) for the game's own
+// files and count three descriptors per connection, within 64 in all and 16
+// to a host; however low the limit, one connection is allowed.
+TEST(HttpConnectionCaps, FollowTheDescriptorLimitAndLeaveAReserveForTheGamesOwnFiles) {
+  struct Case {
+    uint64_t descriptors;
+    long total, perHost;
+  };
+  for (auto [descriptors, total, perHost] : {Case{1024, 64, 16},
+                                             {UINT64_MAX, 64, 16},
+                                             {65536, 64, 16},
+                                             {256, 42, 16},
+                                             {128, 21, 16},
+                                             {100, 12, 12},
+                                             {70, 2, 2},
+                                             {64, 1, 1},
+                                             {16, 1, 1},
+                                             {0, 1, 1}}) {
+    SCOPED_TRACE(std::to_string(descriptors) + " descriptors");
+    const ConnectionCaps caps = ConnectionCapsFor(descriptors);
+    EXPECT_EQ(caps.total, total);
+    EXPECT_EQ(caps.perHost, perHost);
+    if (descriptors >= 67 && descriptors < 1u << 20) {
+      EXPECT_GE(descriptors - static_cast<uint64_t>(caps.total) * 3, std::max<uint64_t>(64, descriptors / 2));
+    }
+  }
+}
+
+TEST(HttpConnectionCaps, TheClientTakesItsCapsFromTheDescriptorLimitUnlessGivenThem) {
+  rlimit limit{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  const uint64_t soft = limit.rlim_cur == RLIM_INFINITY ? UINT64_MAX : limit.rlim_cur;
+  struct Case {
+    ConnectionCaps given, made;
+  };
+  const ConnectionCaps derived = ConnectionCapsFor(soft);
+  for (auto [given, made] :
+       {Case{{0, 0}, derived}, {{6, 2}, {6, 2}}, {{3, 8}, {3, 3}}, {{0, 1}, {derived.total, 1}}}) {
+    SCOPED_TRACE(std::to_string(given.total) + "/" + std::to_string(given.perHost));
+    Engine engine(Engine::Options{std::make_unique<ManualClock>()});
+    CurlHttp::Options options;
+    options.connections = given;
+    CurlHttp& client = CurlHttp::Install(engine, options);
+    EXPECT_EQ(client.connectionCaps().total, made.total);
+    EXPECT_EQ(client.connectionCaps().perHost, made.perHost);
+  }
+}
+
+// Thirty requests to a host that takes connections and never answers, with
+// two connections allowed to a host: a request to another host still gets
+// its own connection and its answer, and the thirty stay open.
+TEST_F(HttpOpenRequests, AHostThatHoldsEveryAnswerTakesOnlyItsCapAndAnotherHostIsStillServed) {
+  RawSocket silent{true};
+  Engine other(Engine::Options{std::make_unique<ManualClock>()});
+  CurlHttp::Options options;
+  options.connections = {4, 2};
+  CurlHttp& client = CurlHttp::Install(other, options);
+  std::vector<HttpRequest> held;
+  for (int i = 0; i < 30; ++i) held.push_back(client.Get(silent.Url("/held/" + std::to_string(i))));
+  HttpRequest answered = client.Get(server.Url("/text"));
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!answered.done() && std::chrono::steady_clock::now() < deadline) {
+    other.Step(1.0 / 60.0);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ASSERT_TRUE(answered.done());
+  EXPECT_EQ(answered.result().body, "hello, morva");
+  EXPECT_EQ(client.inFlight(), 30);
 }
 
 // ---- TLS ---------------------------------------------------------------------

@@ -1,7 +1,9 @@
 // The real HTTP client's image requests against a loopback server: what is
 // decoded, how bytes that are no image end, and the validators that turn a
 // repeated request into 304 Not Modified.
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "platform/reflect/builder.h"
 #include "tests/platform/net/net_test_support.h"
@@ -232,6 +234,92 @@ TEST_F(HttpImages, ThirtyImagesAtOnceAllArriveDecoded) {
     return true;
   }));
   for (const ImageRequest& r : requests) EXPECT_FALSE(r.result().image.empty()) << r.result().error;
+}
+
+// ---- A budget of decoded pictures -----------------------------------------------
+
+// Requests made with a budget, the ones still held.
+struct BudgetedRequests {
+  std::vector<std::optional<ImageRequest>> requests;
+  int Done() const {
+    int n = 0;
+    for (const auto& r : requests) n += r && r->done();
+    return n;
+  }
+  // Lets go of a done request (its result and the permit it carries).
+  bool DropADoneOne() {
+    for (auto& r : requests)
+      if (r && r->done()) {
+        r.reset();
+        return true;
+      }
+    return false;
+  }
+};
+
+// Five images with a budget of one: every transfer ends, one is decoded and
+// handed back, and the other four wait in the budget's line (no pixels yet)
+// for as long as that result is held; letting it go decodes the next one.
+TEST_F(HttpImages, WithABudgetOfOneEachDecodeWaitsUntilTheHeldPictureIsLetGo) {
+  PictureBudget budget(1);
+  BudgetedRequests held;
+  for (int i = 0; i < 5; ++i)
+    held.requests.emplace_back(http->GetImage(server.Url(i % 2 ? "/photo.jpg" : "/image.png"), {}, budget));
+  for (int left = 5; left > 0; --left) {
+    SCOPED_TRACE(std::to_string(left) + " left");
+    ASSERT_TRUE(
+        StepUntil([&] { return held.Done() == 1 && budget.waiting() == static_cast<size_t>(left - 1); }));
+    StepFrames(2);
+    EXPECT_EQ(held.Done(), 1) << "one picture at a time";
+    EXPECT_EQ(budget.inUse(), 1);
+    for (const auto& r : held.requests)
+      if (r && r->done()) {
+        EXPECT_FALSE(r->result().image.empty()) << r->result().error;
+        EXPECT_TRUE(r->result().picture.held());
+      }
+    ASSERT_TRUE(held.DropADoneOne());
+  }
+  EXPECT_EQ(budget.inUse(), 0);
+  EXPECT_EQ(budget.peak(), 1);
+  EXPECT_TRUE(StepUntil([&] { return engine.mainThread().jobsInFlight() == 0; }));
+}
+
+// Requests waiting in the line go away: their decodes never run, their jobs
+// end, and the permit passes to the one request still wanted. A decode that
+// fails gives its permit straight back.
+TEST_F(HttpImages, RequestsThatGoWhileWaitingForAPermitLeaveTheLineAndTheirJobsEnd) {
+  PictureBudget budget(1);
+  BudgetedRequests held;
+  held.requests.emplace_back(http->GetImage(server.Url("/error-page.png"), {}, budget));
+  ASSERT_TRUE(StepUntil([&] { return held.Done() == 1; }));
+  EXPECT_TRUE(held.requests[0]->result().networkError);
+  EXPECT_FALSE(held.requests[0]->result().picture.held());
+  EXPECT_EQ(budget.inUse(), 0) << "a failed decode holds no permit";
+
+  held.requests[0].emplace(http->GetImage(server.Url("/image.png"), {}, budget));
+  ASSERT_TRUE(StepUntil([&] { return held.requests[0]->done(); }));
+  for (int i = 0; i < 3; ++i)
+    held.requests.emplace_back(http->GetImage(server.Url("/photo.jpg"), {}, budget));
+  held.requests.emplace_back(http->GetImage(server.Url("/image.png"), {}, budget));
+  // Four decodes in line and none of them work in flight: their transfers'
+  // jobs have ended, and a decode's own job begins only with its permit, so
+  // the driver's `settle` never waits for a permit only a frame can free.
+  ASSERT_TRUE(StepUntil([&] { return budget.waiting() == 4 && http->inFlight() == 4; }));
+  EXPECT_EQ(engine.mainThread().jobsInFlight(), 0);
+  for (int i = 1; i <= 3; ++i) held.requests[i].reset();
+  EXPECT_EQ(engine.mainThread().jobsInFlight(), 0);
+  EXPECT_EQ(http->inFlight(), 1);
+  held.requests[0].reset();  // the permit comes back: the cancelled three pass it on
+  ASSERT_TRUE(StepUntil([&] { return held.requests[4]->done(); }));
+  EXPECT_EQ(held.requests[4]->result().image.width, kW);
+  EXPECT_TRUE(StepUntil([&] { return engine.mainThread().jobsInFlight() == 0; }));
+  EXPECT_EQ(budget.inUse(), 1);
+  // A cancelled one behind it in the line (the line runs in the order the
+  // transfers ended) passes the permit on when its turn comes.
+  held.requests[4].reset();
+  EXPECT_EQ(budget.waiting(), 0u);
+  EXPECT_EQ(budget.inUse(), 0);
+  EXPECT_EQ(journal->Count("http", "done"), 3u) << "the three that went are never done";
 }
 
 }  // namespace

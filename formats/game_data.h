@@ -18,13 +18,12 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-
 namespace morva {
 
 // One promoted game.
 struct GameData {
   std::string gameIdentifier;
-  bool gameState = false;  // true: promote it; false: withdrawn
+  bool gameState = false;       // true: promote it; false: withdrawn
   std::string textureFullName;  // appended unchanged to the data folder's path
   std::string advertisingImageLink;
   std::string destinationLink;

@@ -1,17 +1,17 @@
-#include "ads/plexo_admb_state_controller.h"
+#include "remote/plexo_admb_state_controller.h"
 
 #include <optional>
 
-#include "ads/account_verdicts.h"
 #include "ads/plexo_admb_ads_controller.h"
+#include "formats/ads_state_file.h"
+#include "formats/deployment_settings.h"
 #include "imports/imports.h"
 #include "platform/core/engine.h"
 #include "platform/core/keep_one_instance.h"
-#include "platform/device/deployment_settings.h"
 #include "platform/net/http.h"
-#include "platform/net/switch_words.h"
 #include "platform/prefs/pref_store.h"
 #include "platform/reflect/builder.h"
+#include "remote/admooo_policer.h"
 
 namespace morva {
 
@@ -67,18 +67,21 @@ Routine PlexoAdmbStateController::CheckStateRoutine() {
     if (auto* ads = Ads()) ads->EmergencyInitAds();
     co_return;
   }
-  stateFields = SplitAtSemicolons(r.body);
+  // What the file says is the format's reading; what it makes the ads do is
+  // decided here.
+  const AdsStateFile file = ReadAdsStateFile(r.body);
+  stateFields = file.fields;
   try {
-    if (stateFields.size() < 6) throw StateFileFailure{};
-    accountIndexText = stateFields[0];
-    adsStateText = stateFields[1];
-    stateAppId = stateFields[2];
-    stateBannerId = stateFields[3];
-    stateInterstitialId = stateFields[4];
-    stateRewardedId = stateFields[5];
-    if (IsSwitchOn(adsStateText)) {
+    if (!file.complete()) throw StateFileFailure{};
+    accountIndexText = file.accountIndexText;
+    adsStateText = file.adsStateText;
+    stateAppId = file.appId;
+    stateBannerId = file.bannerId;
+    stateInterstitialId = file.interstitialId;
+    stateRewardedId = file.rewardedId;
+    if (file.adsState() == AdsStateWord::On) {
       ApplyAdsOnState();
-    } else if (IsSwitchOff(adsStateText)) {
+    } else if (file.adsState() == AdsStateWord::Off) {
       PlexoAdmbAdsController* ads = Ads();
       if (!ads) throw StateFileFailure{};
       if (!ads->activatePlexoTestMode) {  // test mode ignores the off state
@@ -98,10 +101,11 @@ Routine PlexoAdmbStateController::CheckStateRoutine() {
 
 void PlexoAdmbStateController::ApplyAdsOnState() {
   const std::optional<int> index = ReadAccountIndex(accountIndexText);
-  const std::map<int, bool>* police = engine().ClassWide<AccountVerdicts>().Live();
-  if (!index || !police) throw StateFileFailure{};
-  auto found = police->find(*index);
-  if (found == police->end()) throw StateFileFailure{};
+  // The kept policer's verdicts (complete before it starts this check).
+  const AdmoooPolicer* policer = AdmoooPolicer::instance(engine());
+  if (!index || !policer) throw StateFileFailure{};
+  auto found = policer->finalPolice.find(*index);
+  if (found == policer->finalPolice.end()) throw StateFileFailure{};
   const bool allowed = found->second;
   PlexoAdmbAdsController* ads = Ads();
   if (!ads) throw StateFileFailure{};

@@ -2,10 +2,12 @@
 // PlexoAdmbStateController: reads the remote ads-state file once per run and
 // lets it decide how the ads start.
 //
-// The account policer calls `StartTheWork()` once every account has
-// answered. The file (a GET of `stateLink`, read as text) is split at ";":
+// The last step of the remote chain: the account policer (remote/) calls
+// `StartTheWork()` once every account has answered, and this controller
+// calls down into the ad controller. The file (a GET of `stateLink`, read
+// as text by formats/ads_state_file.h) is split at ";":
 //   0  account index (blanks and a sign around it accepted), looked up in
-//      the policer's `finalPolice`
+//      the kept policer's `finalPolice` (`AdmoooPolicer::instance`)
 //   1  "true"/"True"/"TRUE" (ads on) or "false"/"False"/"FALSE" (ads off);
 //      any other text does nothing at all
 //   2..5  AdMob application, banner, interstitial and rewarded identifiers,

@@ -1,4 +1,4 @@
-#include "engagement/game_data.h"
+#include "formats/game_data.h"
 
 #include <nlohmann/json.hpp>
 

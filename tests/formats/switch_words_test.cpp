@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "platform/net/switch_words.h"
+#include "formats/ads_state_file.h"
+#include "formats/switch_words.h"
 
 namespace morva {
 namespace {

@@ -1,6 +1,8 @@
 #pragma once
-// How the game reads its remote plain-text switch files.
-#include <optional>
+// How the game reads its remote plain-text switch files: the switch words
+// (account status files, the element toggle, the more-games activator, the
+// ads-state file's field 1) and the list splitting (the accounts list, the
+// ads-state file). The ads-state file's fields are formats/ads_state_file.h.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,12 +13,6 @@ namespace morva {
 // The whole text is compared and nothing is trimmed: "true\n" is neither.
 bool IsSwitchOn(std::string_view text);
 bool IsSwitchOff(std::string_view text);
-
-// The ads-state file's account index: a decimal integer in the range of an
-// int, with blanks (space, tab, line feed, vertical tab, form feed, carriage
-// return) around it and one leading sign accepted (" +2\n" is 2); anything
-// else is nothing.
-std::optional<int> ReadAccountIndex(std::string_view text);
 
 // `text` split at every ";", empty pieces kept: "a;b" is {"a", "b"}, "a;" is
 // {"a", ""}, "" is {""}.

@@ -1,4 +1,4 @@
-#include "platform/device/deployment_settings.h"
+#include "formats/deployment_settings.h"
 
 #include <nlohmann/json.hpp>
 
