@@ -47,7 +47,8 @@ Vec3 ReadVec3(const Json& j, const char* name) {
   for (size_t i = 0; ok && i < 3; ++i) ok = j[i].is_number();
   if (!ok) Refuse(std::string("\"") + name + "\" must be [x, y, z]");
   for (size_t i = 0; i < 3; ++i)
-    if (!FitsFloat(j[i])) Refuse(std::string("\"") + name + "\": " + j[i].dump() + " is beyond the float range");
+    if (!FitsFloat(j[i]))
+      Refuse(std::string("\"") + name + "\": " + j[i].dump() + " is beyond the float range");
   return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
 }
 
@@ -107,6 +108,8 @@ const std::vector<Driver::Command>& Driver::Commands() {
   static const Member kPath{"path", "the object's path from its scene's root, e.g. /Canvas/Play"};
   static const Member kComponent{"component", "class name of a live component, e.g. GameManager"};
   static const Member kOn{"path", "the object that holds it (needed when several are live)"};
+  static const Member kWhich{"index",
+                             "with path: which of that class on the object, from 0, as object lists them"};
   static const Member kSince{"since", "index of the first entry, 0 or more (default 0)"};
   static const std::vector<Command> kCommands{
       {"step",
@@ -127,23 +130,32 @@ const std::vector<Driver::Command>& Driver::Commands() {
       {"object",
        {kPath,
         {"component", "with field: the component whose field names the object"},
+        {"componentIndex", "which of that class on the object, from 0, as object lists them"},
         {"field", "a reference field of that component"},
         {"index", "which element of a list field"}},
        &Driver::OnObject,
-       "an object's state, pose, children, components and screenRect"},
+       "an object's state, pose, children, components, triggers and screenRect"},
       {"get",
-       {kComponent, kOn, {"field", "the field's name; \"active\" without component: the object's flag"}},
+       {kComponent,
+        kOn,
+        kWhich,
+        {"field", "the field's name; \"active\" without component: the object's flag"}},
        &Driver::OnGet,
        "the value of a component's field or an object's active flag"},
       {"set",
        {kComponent,
         kOn,
+        kWhich,
         {"field", "the field's name; \"active\" without component: the object's flag"},
         {"value", "the new value, in the form get answers"}},
        &Driver::OnSet,
        "change a field, or show or hide an object; the reply holds the value"},
       {"call",
-       {kComponent, kOn, {"method", "the operation's name"}, {"args", "array of its arguments (default [])"}},
+       {kComponent,
+        kOn,
+        kWhich,
+        {"method", "the operation's name"},
+        {"args", "array of its arguments (default [])"}},
        &Driver::OnCall,
        "run a component's operation; the reply holds its result"},
       {"place",
@@ -291,10 +303,13 @@ GameObject& Driver::ObjectAt(const Json& cmd) {
   return *g;
 }
 
-Component& Driver::ComponentOf(const Json& cmd) {
+Component& Driver::ComponentOf(const Json& cmd, const char* indexMember) {
   const std::string name = RequiredString(cmd, "component", "a class name");
   std::vector<Component*> found;
   const bool onObject = cmd.contains("path");
+  const auto index = cmd.find(indexMember);
+  if (index != cmd.end() && !onObject)
+    Refuse(std::string("\"") + indexMember + "\" needs a \"path\": it counts the components of one object");
   if (onObject) {
     for (auto& c : ObjectAt(cmd).components())
       if (TypeNamed(c->Type(), name)) found.push_back(c.get());
@@ -302,22 +317,39 @@ Component& Driver::ComponentOf(const Json& cmd) {
     for (Component* c : app_.engine().FindComponents(Component::StaticType(), true))
       if (TypeNamed(c->Type(), name)) found.push_back(c);
   }
-  if (found.empty()) Refuse("no live " + name + (onObject ? " on " + cmd["path"].get<std::string>() : ""));
+  const std::string on = onObject ? " on " + cmd["path"].get<std::string>() : "";
+  if (found.empty()) Refuse("no live " + name + on);
+  const std::string count = std::to_string(found.size()) + " live " + name + " components" + on;
+  if (index != cmd.end()) {
+    if (!index->is_number_integer()) Refuse(std::string("\"") + indexMember + "\" must be a whole number");
+    const long long i = index->get<long long>();
+    if (i < 0 || i >= static_cast<long long>(found.size()))
+      Refuse(std::string("\"") + indexMember + "\" " + std::to_string(i) + " is outside the " + count);
+    return *found[static_cast<size_t>(i)];
+  }
   if (found.size() == 1) return *found.front();
   // The exact class wins over subclasses that share a base name.
   std::vector<Component*> exact;
   for (Component* c : found)
     if (c->Type().name == name) exact.push_back(c);
   if (exact.size() == 1) return *exact.front();
-  Refuse(std::to_string(found.size()) + " live " + name + " components; add a \"path\"");
+  if (!onObject) Refuse(count + "; add a \"path\"");
+  Refuse(count + "; add " + (indexMember[0] == 'i' ? "an" : "a") + " \"" + indexMember + "\" (0 to " +
+         std::to_string(found.size() - 1) + ")");
 }
 
 Json Driver::DescribeObject(GameObject& g) {
   Transform& t = g.transform();
   Quat q = t.rotation();
-  Json children = Json::array(), components = Json::array();
+  Json children = Json::array(), components = Json::array(), triggers = Json::array();
   for (auto& c : g.children()) children.push_back(c->name());
-  for (auto& c : g.components()) components.push_back(c->Type().name);
+  // Beside each component's class, its trigger flag: a collider's isTrigger
+  // (any component with that field), null for the others.
+  for (auto& c : g.components()) {
+    components.push_back(c->Type().name);
+    const FieldInfo* trigger = c->Type().FindField("isTrigger");
+    triggers.push_back(trigger ? trigger->get(*c) : Json());
+  }
   Json reply = {{"ok", true},
                 {"path", g.path()},
                 {"name", g.name()},
@@ -330,7 +362,8 @@ Json Driver::DescribeObject(GameObject& g) {
                 {"euler", Vec(t.eulerAngles())},
                 {"localScale", Vec(t.localScale)},
                 {"children", children},
-                {"components", components}};
+                {"components", components},
+                {"triggers", triggers}};
   // UI objects also say where they are on the screen, so a test or a bot
   // can tap them with `pointer` as a player would.
   if (auto* router = app_.engine().Service<PointerRouter>()) {
@@ -412,10 +445,11 @@ Json Driver::OnScene(const Json&) {
 }
 
 Json Driver::OnObject(const Json& cmd) {
-  if (!cmd.contains("component") && !cmd.contains("field") && !cmd.contains("index"))
+  if (!cmd.contains("component") && !cmd.contains("field") && !cmd.contains("index") &&
+      !cmd.contains("componentIndex"))
     return DescribeObject(ObjectAt(cmd));
   // The object a reference field names (of the component at "path", if given).
-  Component& c = ComponentOf(cmd);
+  Component& c = ComponentOf(cmd, "componentIndex");
   const FieldInfo& f = FieldOf(c, cmd);
   Json v = f.get(c);
   if (auto it = cmd.find("index"); it != cmd.end()) {

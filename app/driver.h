@@ -63,7 +63,9 @@ class Driver {
   Json Advance(long frames, double dt);
   Json Frame();
   GameObject& ObjectAt(const Json& cmd);
-  Component& ComponentOf(const Json& cmd);
+  // The component that `component` (and `path`) name; `indexMember` picks one
+  // of several of that class on the object, in the order `object` lists them.
+  Component& ComponentOf(const Json& cmd, const char* indexMember = "index");
   Json DescribeObject(GameObject& g);
 
   // One per command of the table; a refusal throws (see driver.cpp).

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/device/device.h"
@@ -14,6 +15,15 @@ extern char** environ;
 namespace morva {
 
 void OpenWithDesktop(const std::string& url, Log& log) { OpenWithProgram("xdg-open", url, log); }
+
+void OpenLinksOnDesktop(Device& device, Log& log) { OpenLinksWith(device, "xdg-open", log); }
+
+void OpenLinksWith(Device& device, const std::string& program, Log& log) {
+  device.openUrl = [before = std::move(device.openUrl), program, log = &log](const std::string& url) {
+    if (before) before(url);
+    OpenWithProgram(program, url, *log);
+  };
+}
 
 bool OpenWithProgram(const std::string& program, const std::string& url, Log& log) {
   if (!IsWebLink(url)) {

@@ -140,11 +140,9 @@ WindowApp::WindowApp(GameApp& app, std::unique_ptr<DesktopWindow> window)
   input_ = std::make_unique<DesktopInput>(
       engine, [overlay](const PointerEvent& e) { return overlay->HandlePointer(e); });
   input_->setRelativeMouse = [](bool on) { SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE); };
-  // Links go to the desktop's opener; under the driver they stay recorded.
-  if (!app_.options().driver) {
-    Log* log = &engine.log();
-    app_.device().openUrl = [log](const std::string& url) { OpenWithDesktop(url, *log); };
-  }
+  // Links go to the desktop's opener too, after the journal has recorded
+  // them; under the driver they are only recorded.
+  if (!app_.options().driver) OpenLinksOnDesktop(app_.device(), engine.log());
   app_.device().platform = DevicePlatform::Desktop;
   UpdateScreen();
   renderSystem_ = engine.AddSystem(Phase::Render, [this] { DrawFrame(); });

@@ -29,11 +29,12 @@ void Engine::Tick() {
   inFrame_ = true;
   time_.BeginFrame(clock_->Now());
   RunSystems(Phase::Input);               // pointer and touch events reach the UI first
-  RunStarts();                            // start hooks of behaviours enabled since
+  RunStarts();                            // start hooks of behaviours enabled since the last frame
   RunUpdates();                           // per-frame steps
   RunFixedSteps();                        // 0..n fixed steps for the game time that passed
   invokes_.RunDue(time_.timeAsDouble());  // delayed calls that are due
-  RunSystems(Phase::BeforeRoutines);      // transfers hand in their results
+  RunSystems(Phase::BeforeRoutines);      // physics takes in moved transforms; SDK events arrive
+  // Work other threads hand back: finished transfers, background work (background.h).
   mainThread_.Drain([this](std::exception_ptr e) { ReportException(nullptr, "main-thread task", e); });
   routines_.ResumeReady();  // waits, frame waits, finished requests, SDK events
   RunSystems(Phase::Late);  // animation, tweens, audio

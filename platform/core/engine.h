@@ -39,7 +39,7 @@ class SceneProvider {
 enum class Phase {
   Input,           // pointer and touch events, before start hooks
   FixedStep,       // after each fixed step's FixedUpdate hooks (physics)
-  BeforeRoutines,  // after delayed calls, before routines (work handed back from other threads)
+  BeforeRoutines,  // after delayed calls, before the main-thread queue (physics sync, SDK events)
   Late,            // animation, tweens, audio
   Render,          // after the end of the frame
 };

@@ -35,8 +35,9 @@ class Device {
   bool reachable() const { return reachable_; }
   void SetReachable(bool reachable) { reachable_ = reachable; }
 
-  // Hands an http or https link to `openUrl` (the desktop's opener, or the
-  // driver's record). Other schemes are refused with a false result.
+  // Hands an http or https link to `openUrl` (the application records it in
+  // the SDK journal; a window also hands it to the desktop's opener). Other
+  // schemes are refused with a false result.
   bool OpenURL(const std::string& url);
   std::function<void(const std::string& url)> openUrl;
 

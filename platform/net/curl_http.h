@@ -1,8 +1,11 @@
 #pragma once
 // The real HTTP client: libcurl's multi interface on one network thread.
 //
-//   CurlHttp::Install(engine);                  // the engine's Http service
-//   HttpResult r = co_await engine.Service<Http>()->Get("https://example.com/a.json");
+//   Http& http = CurlHttp::Install(engine);  // also the engine's Http service
+//   fetcher->StartRoutine(fetcher->FetchRoutine(http, "https://example.com/a.json"));
+//
+// (FetchRoutine is http.h's example; tests/platform/net/http_example_test.cpp
+// builds and runs both.)
 //
 // Every transfer is handed at once to the client's own thread, which sleeps
 // in curl_multi_poll and is woken for new transfers and cancellations; the

@@ -1,11 +1,18 @@
 #pragma once
 // HTTP GET for game code, as an engine service.
 //
-//   Routine AdmoooPolicer::CheckAccsRoutine() {
-//     HttpResult r = co_await engine().Service<Http>()->Get(mainAccsLink);
-//     if (r.networkError || r.httpError) { Log("ERROR: " + r.error); co_return; }
-//     ...
+//   // A routine of a behaviour, given the client to fetch with:
+//   Routine Fetcher::FetchRoutine(Http& http, std::string link) {
+//     HttpResult r = co_await http.Get(std::move(link));
+//     if (r.networkError || r.httpError) {
+//       engine().log().Write("Fetcher: " + r.error);
+//       co_return;
+//     }
+//     text = std::move(r.body);
 //   }
+//   fetcher->StartRoutine(fetcher->FetchRoutine(http, "https://example.com/a.json"));
+//
+// (tests/platform/net/http_example_test.cpp builds and runs this example.)
 //
 // `Get` starts the transfer at once and never blocks the frame; the routine
 // that awaits the request resumes on the main thread, in the routine phase

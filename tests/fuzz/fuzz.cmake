@@ -44,7 +44,7 @@ endfunction()
 
 morva_fuzz_harness(driver LINK morva_fuzz_support)
 morva_fuzz_harness(scene LINK morva_fuzz_support)
-morva_fuzz_harness(settings LINK morva_services morva_sdk morva_formats)
+morva_fuzz_harness(settings LINK morva_services morva_sim morva_formats)
 morva_fuzz_harness(remote LINK morva_formats)
 morva_fuzz_harness(remote_flow LINK morva_fuzz_support)
 morva_fuzz_harness(catalogue LINK morva_formats)

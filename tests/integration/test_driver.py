@@ -482,6 +482,81 @@ class ObjectField(TempDirs, unittest.TestCase):
                 self.assertIn(error, r["error"])
 
 
+# One object with two components of each of two classes, and a third
+# collider of another class: a solid box, a trigger box and a capsule; two
+# buttons whose clicks log which one ran.
+TWINS_SCENE = {
+    "objects": [
+        {"name": "Crate", "components": [
+            {"type": "BoxCollider"},
+            {"type": "Button", "fields": {"onClick": [{"target": "/Label", "component": "Ghost", "method": "First"}]}},
+            {"type": "BoxCollider", "fields": {"isTrigger": True}},
+            {"type": "Button", "fields": {"onClick": [{"target": "/Label", "component": "Ghost", "method": "Second"}]}},
+            {"type": "CapsuleCollider"},
+        ]},
+        {"name": "Label"},
+    ],
+}
+
+
+class ComponentsOfOneClass(TempDirs, unittest.TestCase):
+    def setUp(self):
+        assets = self.make_dir()
+        os.makedirs(os.path.join(assets, "scenes"))
+        with open(os.path.join(assets, "scenes", "MainMenu.json"), "w") as f:
+            json.dump(TWINS_SCENE, f)
+        self.game = self.started_game(args=["--assets", assets])
+
+    def test_object_lists_each_components_trigger_flag_beside_its_class(self):
+        crate = self.game.obj("/Crate")
+        self.assertEqual(crate["components"], ["BoxCollider", "Button", "BoxCollider", "Button", "CapsuleCollider"])
+        self.assertEqual(crate["triggers"], [False, None, True, None, False])
+
+    def test_index_names_one_of_them_in_the_order_object_lists_them(self):
+        g = self.game
+        box = {"component": "BoxCollider", "path": "/Crate", "field": "isTrigger"}
+        self.assertIs(g.ok(dict(box, cmd="get", index=0))["value"], False)
+        self.assertIs(g.ok(dict(box, cmd="get", index=1))["value"], True)
+        # The base class counts every collider of the object, in its order.
+        self.assertIs(g.ok(dict(box, cmd="get", component="Collider", index=2))["value"], False)
+        self.assertIs(g.ok(dict(box, cmd="set", index=0, value=True))["value"], True)
+        self.assertEqual(g.obj("/Crate")["triggers"], [True, None, True, None, False])
+        self.assertIs(g.ok(dict(box, cmd="set", component="Collider", index=2, value=True))["value"], True)
+        self.assertEqual(g.obj("/Crate")["triggers"], [True, None, True, None, True])
+
+        for index, method in ((1, "Second"), (0, "First")):
+            with self.subTest(call=index):
+                _, start = g.log()
+                g.ok({"cmd": "call", "component": "Button", "path": "/Crate", "index": index, "method": "Click"})
+                lines, _ = g.log(start)
+                self.assertEqual(sum("cannot call Ghost." in line for line in lines), 1, lines)
+                self.assertTrue(any("cannot call Ghost." + method in line for line in lines), lines)
+
+    def test_a_name_that_fits_several_says_what_to_add(self):
+        box = {"component": "BoxCollider", "path": "/Crate", "field": "isTrigger"}
+        cases = [
+            (dict(box, cmd="get"), '2 live BoxCollider components on /Crate; add an "index" (0 to 1)'),
+            (dict(box, cmd="set", value=True), '2 live BoxCollider components on /Crate; add an "index" (0 to 1)'),
+            ({"cmd": "call", "component": "Button", "path": "/Crate", "method": "Click"},
+             '2 live Button components on /Crate; add an "index" (0 to 1)'),
+            (dict(box, cmd="get", component="Collider"), '3 live Collider components on /Crate; add an "index" (0 to 2)'),
+            (dict(box, cmd="object"), '2 live BoxCollider components on /Crate; add a "componentIndex" (0 to 1)'),
+            (dict(box, cmd="get", index=2), '"index" 2 is outside the 2 live BoxCollider components on /Crate'),
+            (dict(box, cmd="get", index=-1), '"index" -1 is outside the 2 live BoxCollider components on /Crate'),
+            (dict(box, cmd="get", index="1"), '"index" must be a whole number'),
+            (dict(box, cmd="get", index=0.5), '"index" must be a whole number'),
+            ({"cmd": "get", "component": "BoxCollider", "field": "isTrigger", "index": 0}, '"index" needs a "path": it counts the components of one object'),
+            # Past the choice of component, object goes on to the field, which names no object.
+            (dict(box, cmd="object", componentIndex=1), "isTrigger does not refer to a live object"),
+        ]
+        for command, error in cases:
+            with self.subTest(command=command):
+                r = self.game.cmd(command)
+                self.assertIs(r["ok"], False)
+                self.assertEqual(r["error"], error)
+        self.assertIs(self.game.ok(dict(box, cmd="get", index=0))["value"], False, "a refused set changes nothing")
+
+
 class Scenes(TempDirs, unittest.TestCase):
     def test_scene_lists_the_active_scene_then_the_kept_alive_one(self):
         with Game() as game:

@@ -5,11 +5,15 @@ docs/ARCHITECTURE.md.
     tests/layers/check_layers.py [ROOT]
 
 The table (the one headed `| layer | folders | may include |`) names each
-layer, the folders it holds and the layers below it that it may include.
+layer, the folders it holds and the layers below it that it may include. A
+"may include" cell may end with a note that keeps the layer to a few users,
+`— linked only by app and tests`: no other layer may name it or include it
+(tests are always allowed).
 Rules, for every source file under a folder of the table:
   * it may include its own layer and the layers its row names;
   * "may include" names only rows above it in the table (lower layers), so
     the table itself cannot allow an arrow that runs up;
+  * a layer linked only by some layers is named and included by those alone;
   * no two folders include each other, directly or through others (a loop
     between folders is an error even inside one layer).
 Tests (tests/) may include every layer but the application; tests/app,
@@ -24,11 +28,14 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+# The end of a "may include" cell that names the only layers that use it.
+ONLY_BY = re.compile(r"\s*[—–;-]+\s*linked only by\s+(.+)$")
 SOURCES = (".h", ".hpp", ".cpp", ".cc")
 
 
 def read_table(root):
-    """[(layer, [folders], [may include])] in table order, bottom layer first."""
+    """[(layer, [folders], [may include], [linked only by] or None)] in table
+    order, bottom layer first."""
     path = os.path.join(root, "docs", "ARCHITECTURE.md")
     with open(path, encoding="utf-8") as f:
         lines = f.read().splitlines()
@@ -46,7 +53,12 @@ def read_table(root):
         def names(cell):
             return [n.strip(" `") for n in cell.split(",") if n.strip(" `-—–")]
 
-        rows.append((cells[0].strip("` "), names(cells[1]), names(cells[2])))
+        below, only = cells[2], None
+        m = ONLY_BY.search(below)
+        if m:
+            below = below[: m.start()]
+            only = [n.strip(" `") for n in re.split(r",|\band\b", m.group(1)) if n.strip(" `.")]
+        rows.append((cells[0].strip("` "), names(cells[1]), names(below), only))
     if not rows:
         raise SystemExit("%s: no layer table (| layer | folders | may include |)" % path)
     return rows
@@ -65,9 +77,16 @@ def layer_of(path, folders):
 def check(root):
     rows = read_table(root)
     problems = []
-    order = {name: i for i, (name, _, _) in enumerate(rows)}
+    order = {name: i for i, (name, *_) in enumerate(rows)}
+    # Layers that only some layers may use: layer -> the layers (and "tests").
+    only_by = {name: set(only) for name, _, _, only in rows if only is not None}
+    for name, users in sorted(only_by.items()):
+        for user in sorted(users - {"tests"}):
+            if user not in order:
+                problems.append("docs/ARCHITECTURE.md: layer %s is linked only by %s, which is not a layer"
+                                % (name, user))
     folders, allowed = {}, {}
-    for i, (name, dirs, below) in enumerate(rows):
+    for i, (name, dirs, below, _) in enumerate(rows):
         for d in dirs:
             folders[d.rstrip("/")] = name
         allowed[name] = set(below) | {name}
@@ -76,7 +95,10 @@ def check(root):
                 problems.append("docs/ARCHITECTURE.md: layer %s may include %s, which is not a layer" % (name, b))
             elif order[b] >= i:
                 problems.append("docs/ARCHITECTURE.md: layer %s may include %s, which is not below it" % (name, b))
-    app_layers = {name for name, dirs, _ in rows if any(d == "app" or d.startswith("app/") for d in dirs)}
+            if b in only_by and name not in only_by[b]:
+                problems.append("docs/ARCHITECTURE.md: layer %s may include %s, which only %s may use"
+                                % (name, b, " and ".join(sorted(only_by[b]))))
+    app_layers = {name for name, dirs, *_ in rows if any(d == "app" or d.startswith("app/") for d in dirs)}
 
     folder_edges = {}
     for top in sorted(set(d.split("/")[0] for d in folders) | {"tests"}):
@@ -106,7 +128,11 @@ def check(root):
                     src = layer_of(rel, folders)
                     if src is None:
                         continue
-                    if dest[1] not in allowed[src[1]]:
+                    if dest[1] in only_by and src[1] != dest[1] and src[1] not in only_by[dest[1]]:
+                        problems.append("%s:%d: layer %s includes %s of layer %s, which only %s may use"
+                                        % (rel, line, src[1], target, dest[1],
+                                           " and ".join(sorted(only_by[dest[1]]))))
+                    elif dest[1] not in allowed[src[1]]:
                         problems.append("%s:%d: layer %s includes %s of layer %s: an arrow up or across "
                                         "that the layer table forbids" % (rel, line, src[1], target, dest[1]))
                     if src[0] != dest[0]:

@@ -1,7 +1,8 @@
 """The include check against the layer table of docs/ARCHITECTURE.md: the
 tree as it is passes, and planted faults (an arrow up, an arrow across, a
-loop between two folders, a low-layer test that includes the application)
-are each found, naming the file and the line.
+loop between two folders, a low-layer test that includes the application,
+a game layer that includes a simulated SDK) are each found, naming the file
+and the line.
 
 Run from this folder: python3 -m unittest -v test_layers
 """
@@ -56,15 +57,25 @@ class PlantedFaults(unittest.TestCase):
             ("platform/sdk/admob.h", '#include "platform/render/draw_list.h"\n', "the layer table forbids"),
             ("platform/prefs/pref_store.h", '#include "platform/ui/button.h"\n', None),
             ("tests/game/flow/flow_test.cpp", '#include "app/game_app.h"\n', "includes the application"),
+            # The simulators: the application and every test may use them, no game layer.
+            ("ads/ads_controller.h", '#include "platform/sdk/sim/admob_sim.h"\n', "which only app and tests"),
+            ("remote/policer.h", '#include "platform/sdk/sim/admob_sim.h"\n', "which only app and tests"),
+            ("engagement/rating.h", '#include "platform/sdk/sim/admob_sim.h"\n', "which only app and tests"),
+            ("game/flow/game_manager.h", '#include "platform/sdk/sim/admob_sim.h"\n', "which only app and tests"),
+            ("game/world/ray_cast.h", '#include "platform/sdk/sim/admob_sim.h"\n', "which only app and tests"),
+            ("platform/sdk/admob.h", '#include "platform/sdk/sim/admob_sim.h"\n', "which only app and tests"),
+            ("app/game_app.h", '#include "platform/sdk/sim/admob_sim.h"\n', None),
+            ("tests/ads/ads_test.cpp", '#include "platform/sdk/sim/admob_sim.h"\n', None),
         ]
         for rel, line, said in cases:
             with self.subTest(file=rel, include=line.strip()):
                 self.setUp()
                 self.write("platform/render/draw_list.h", '#include "platform/core/engine.h"\n')
+                self.write("platform/sdk/sim/admob_sim.h", '#include "platform/core/engine.h"\n')
                 self.write(rel, line)
                 problems = check_layers.check(self.root)
                 if said is None:
-                    self.assertEqual(problems, [], "an arrow inside one layer is allowed")
+                    self.assertEqual(problems, [], "an arrow the table allows")
                     continue
                 self.assertTrue(problems, "not found")
                 self.assertTrue(any(p.startswith(rel + ":") and said in p for p in problems), problems)
@@ -83,6 +94,18 @@ class PlantedFaults(unittest.TestCase):
             f.write(text.replace("| core | `platform/core` | — |", "| core | `platform/core` | app |"))
         problems = check_layers.check(self.root)
         self.assertTrue(any("which is not below it" in p for p in problems), problems)
+
+    def test_a_row_that_names_a_layer_linked_only_by_others_is_itself_an_error(self):
+        path = os.path.join(self.root, "docs", "ARCHITECTURE.md")
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+        row = "| ads | `ads` | core, reflect, services, sdk"
+        self.assertIn(row, text)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(text.replace(row, row + ", sim"))
+        problems = check_layers.check(self.root)
+        self.assertTrue(any("layer ads may include sim, which only app and tests may use" in p
+                            for p in problems), problems)
 
 
 if __name__ == "__main__":

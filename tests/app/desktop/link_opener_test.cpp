@@ -1,6 +1,6 @@
 // Opening links: only http and https reach the opener, as one argument
 // whatever shell characters they hold, and an opener that cannot start is
-// reported.
+// reported; the window's opener keeps the journal's record of each link.
 #include "app/desktop/link_opener.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/device/device.h"
 #include "tests/platform/prefs/prefs_test_support.h"
 
 namespace morva {
@@ -33,7 +34,8 @@ class LinkOpenerTest : public ::testing::Test {
   std::string Written() {
     for (int i = 0; i < 3000 && !std::filesystem::exists(dir / "args"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (!std::filesystem::exists(dir / "args")) ADD_FAILURE() << "the stand-in opener wrote nothing within 60 s";
+    if (!std::filesystem::exists(dir / "args"))
+      ADD_FAILURE() << "the stand-in opener wrote nothing within 60 s";
     std::ifstream in(dir / "args");
     std::stringstream s;
     s << in.rdbuf();
@@ -67,6 +69,27 @@ TEST_F(LinkOpenerTest, ALinkWithShellCharactersIsOneArgument) {
 TEST_F(LinkOpenerTest, AnOpenerThatCannotStartIsReportedOnce) {
   EXPECT_FALSE(OpenWithProgram((dir / "no-such-opener").string(), "https://example.com", log));
   EXPECT_EQ(lines->Count("OpenURL: cannot start"), 1u);
+}
+
+TEST_F(LinkOpenerTest, TheWindowsOpenerStillRecordsEachLinkBeforeItOpensIt) {
+  Device device;
+  std::vector<std::string> recorded;
+  device.openUrl = [&recorded](const std::string& url) { recorded.push_back(url); };
+  OpenLinksWith(device, opener.string(), log);
+
+  EXPECT_TRUE(device.OpenURL("https://example.com/more"));
+  EXPECT_EQ(recorded, std::vector<std::string>{"https://example.com/more"});
+  EXPECT_EQ(Written(), "1\nhttps://example.com/more\n");
+  // A link the device refuses reaches neither.
+  EXPECT_FALSE(device.OpenURL("file:///etc/passwd"));
+  EXPECT_EQ(recorded.size(), 1u);
+}
+
+TEST_F(LinkOpenerTest, OnADeviceWithNoRecorderTheLinkIsStillOpened) {
+  Device device;
+  OpenLinksWith(device, opener.string(), log);
+  EXPECT_TRUE(device.OpenURL("https://example.com/alone"));
+  EXPECT_EQ(Written(), "1\nhttps://example.com/alone\n");
 }
 
 }  // namespace
