@@ -5,42 +5,44 @@
 
 namespace morva {
 
+namespace {
+constexpr const char* kWho = "PlexoAdmbAdsController";
+}  // namespace
+
 void AdServices::Report(Problem what, const std::string& line) {
   if (reported_ & what) return;
   reported_ |= what;
-  owner_.Log("PlexoAdmbAdsController: " + line);
+  owner_.Log(std::string(kWho) + ": " + line);
 }
 
 sdk::AdmobSdk* AdServices::Admob() {
-  auto* sdk = owner_.engine().Service<sdk::AdmobSdk>();
-  if (!sdk) Report(kNoAdmob, "no AdMob SDK service; AdMob stays off");
-  return sdk;
+  Imports& in = ImportsOf(owner_);
+  return in.Lacks(owner_, kWho, Part::Admob, "AdMob stays off") ? nullptr : in.admob();
 }
 
 sdk::SecondAdNetwork* AdServices::Second() {
-  auto* sdk = owner_.engine().Service<sdk::SecondAdNetwork>();
-  if (!sdk) Report(kNoSecond, "no second ad network service; its ads are never ready");
-  return sdk;
+  Imports& in = ImportsOf(owner_);
+  return in.Lacks(owner_, kWho, Part::SecondNetwork, "its ads are never ready") ? nullptr : in.second();
 }
 
 Device* AdServices::device() {
-  auto* device = owner_.engine().Service<Device>();
-  if (!device)
-    Report(kNoDevice,
-           "no Device service; the network is taken as reachable and the banner bar is not laid out");
-  return device;
+  Imports& in = ImportsOf(owner_);
+  return in.Lacks(owner_, kWho, Part::Device,
+                  "the network is taken as reachable and the banner bar is not laid out")
+             ? nullptr
+             : &in.device();
 }
 
 PrefStore* AdServices::Prefs() {
-  auto* prefs = owner_.engine().Service<PrefStore>();
-  if (!prefs) Report(kNoPrefs, "no preference store; saved identifiers are not used");
-  return prefs;
+  Imports& in = ImportsOf(owner_);
+  return in.Lacks(owner_, kWho, Part::Prefs, "saved identifiers are not used") ? nullptr : &in.prefs();
 }
 
 const DeploymentSettings* AdServices::Settings() {
-  const auto* settings = owner_.engine().Service<DeploymentSettings>();
-  if (!settings) Report(kNoSettings, "no deployment settings; identifiers not set in the scene stay empty");
-  return settings;
+  Imports& in = ImportsOf(owner_);
+  return in.Lacks(owner_, kWho, Part::Deployment, "identifiers not set in the scene stay empty")
+             ? nullptr
+             : &in.deployment();
 }
 
 bool AdServices::Offline() {
@@ -62,7 +64,7 @@ void AdServices::SecondLoad(const std::string& placementId) {
   if (auto* second = Second()) second->Load(placementId);
 }
 
-float AdServices::Now() const { return owner_.engine().time().realtimeSinceStartup(); }
+float AdServices::Now() const { return ImportsOf(owner_).now(); }
 
 void AdServices::Retire(std::shared_ptr<sdk::AdmobAd> ad) {
   if (ad) owner_.engine().mainThread().Post([ad = std::move(ad)] {});

@@ -1,18 +1,15 @@
 #pragma once
-// The engine services the ad controller works with, looked up on each use.
-// A missing service is a configuration problem: it is logged once per
-// controller, as one "PlexoAdmbAdsController: ..." line, and whatever needed
-// it does nothing (a missing second network is never ready, a missing device
-// is taken as online).
+// The outside parts the ad controller works with, reached through the
+// game's table of imports (imports/imports.h) on each use. A missing part
+// is a configuration problem, said once per controller by the table's rule
+// as one "PlexoAdmbAdsController: ..." line; whatever needed it does
+// nothing (a missing second network is never ready, a missing device is
+// taken as online).
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "formats/deployment_settings.h"
-#include "platform/device/device.h"
-#include "platform/prefs/pref_store.h"
-#include "platform/sdk/admob.h"
-#include "platform/sdk/second_network.h"
+#include "imports/imports.h"
 
 namespace morva {
 
@@ -20,22 +17,17 @@ class Behaviour;
 
 class AdServices {
  public:
-  // Configuration problems, each said once.
+  // Scene problems of the controller, each said once.
   enum Problem : uint32_t {
-    kNoAdmob = 1u << 0,
-    kNoSecond = 1u << 1,
-    kNoDevice = 1u << 2,
-    kNoPrefs = 1u << 3,
-    kNoSettings = 1u << 4,
-    kNoBackground = 1u << 5,
-    kNoBackgroundRect = 1u << 6,
+    kNoBackground = 1u << 0,
+    kNoBackgroundRect = 1u << 1,
   };
 
-  // `owner` is the controller whose engine holds the services and whose log
+  // `owner` is the controller whose engine holds the table and whose log
   // line names it; it must outlive this object (it is a member of it).
   explicit AdServices(Behaviour& owner) : owner_(owner) {}
 
-  // Each returns null after saying once that the service is missing.
+  // Each returns null after saying once that the part is missing.
   sdk::AdmobSdk* Admob();
   sdk::SecondAdNetwork* Second();
   Device* device();

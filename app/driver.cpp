@@ -10,6 +10,7 @@
 #include <thread>
 #include <variant>
 
+#include "imports/imports.h"
 #include "platform/net/http.h"
 #include "platform/reflect/builder.h"
 #include "platform/sdk/sim/simulators.h"
@@ -417,8 +418,7 @@ Json Driver::OnSettle(const Json& cmd) {
   Json r = Advance(1, 1.0 / 60.0);
   r["pending"] = q.jobsInFlight();
   // Transfers still open after that frame (a server that never answers keeps one).
-  const Http* http = app_.engine().Service<Http>();
-  const int inFlight = http ? http->inFlight() : 0;
+  const int inFlight = ImportsOf(app_.engine()).http().inFlight();
   r["settled"] = inFlight == 0 && q.jobsInFlight() == 0;
   r["inFlight"] = inFlight;
   return r;

@@ -8,6 +8,7 @@
 
 #include "app/autoplay.h"
 #include "formats/deployment_settings.h"
+#include "imports/imports.h"
 #include "platform/anim/animation_system.h"
 #include "platform/audio/audio_system.h"
 #include "platform/core/input_file.h"
@@ -186,8 +187,6 @@ void GameApp::InstallSystems() {
 }
 
 void GameApp::ProvideServices() {
-  engine_->Provide<PrefStore>(prefs_);
-  engine_->Provide<Device>(device_);
   engine_->Provide<Input>(input_);
   PointerRouter::Install(*engine_);  // after Input: it listens to its events
   engine_->Provide<EventJournal>(events_);
@@ -195,7 +194,20 @@ void GameApp::ProvideServices() {
   auto deployment =
       std::make_shared<DeploymentSettings>(DeploymentSettings::FromJson(settings_->deployment, problems));
   for (const std::string& p : problems) engine_->log().Write("Settings: " + p);
-  engine_->Provide<DeploymentSettings>(std::move(deployment));
+  // The game's one table of what it uses from outside; the device and the
+  // store also go to the engine's own systems.
+  const sdk::sim::Simulators& sims = *engine_->Service<sdk::sim::Simulators>();
+  Imports::Parts parts;
+  parts.http = engine_->SharedService<Http>();
+  parts.device = device_;
+  parts.prefs = prefs_;
+  parts.deployment = std::move(deployment);
+  parts.admob = sims.admob;
+  parts.second = sims.second;
+  parts.storeReview = sims.review;
+  parts.social = sims.social;
+  parts.analytics = sims.analytics;
+  ProvideImports(*engine_, std::move(parts));
 }
 
 void GameApp::Start() {

@@ -22,6 +22,7 @@
 #include "bench/promo_nginx.h"
 #include "engagement/more_g_manager.h"
 #include "formats/deployment_settings.h"
+#include "imports/imports.h"
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
 #include "platform/net/curl_http.h"
@@ -57,11 +58,14 @@ LaunchFigures LaunchUntilCached(promo::PromoNginx& nginx, const std::filesystem:
   CurlHttp::Install(engine);
   auto device = std::make_shared<Device>();
   device->dataDir = dataDir;
-  engine.Provide<Device>(device);
   auto settings = std::make_shared<DeploymentSettings>();
   settings->moreGamesActivatorLink = nginx.baseUrl() + "bench-activator.txt";
   settings->moreGamesCatalogueLink = nginx.baseUrl() + "bench-catalogue.json";
-  engine.Provide<DeploymentSettings>(settings);
+  Imports::Parts parts;
+  parts.http = engine.SharedService<Http>();
+  parts.device = device;
+  parts.deployment = settings;
+  ProvideImports(engine, std::move(parts));
   const auto start = std::chrono::steady_clock::now();
   auto* m = engine.CreateObject("MoreGames")->AddComponent<MoreGManager>();
   const FieldInfo* counted = m->Type().FindField("texturesReady");

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "imports/imports.h"
 #include "platform/core/engine.h"
 #include "platform/core/keep_one_instance.h"
 #include "platform/reflect/builder.h"
@@ -11,6 +12,8 @@
 namespace morva {
 
 namespace {
+
+constexpr const char* kFacebookController = "FacebookController";
 // The class-wide sole instance; nothing outside this file reaches it.
 struct FacebookClassWide {
   Ref<FacebookController> soleInstance;
@@ -30,20 +33,16 @@ void FacebookController::Awake() {
 }
 
 void FacebookController::OnEnable() {
-  auto* analytics = engine().Service<sdk::AnalyticsSdk>();
-  if (!analytics) {
-    Log("FacebookController: no analytics SDK; it is not initialised");
-    return;
-  }
+  Imports& in = ImportsOf(*this);
+  if (in.Lacks(*this, kFacebookController, Part::Analytics, "it is not initialised")) return;
+  sdk::AnalyticsSdk* analytics = in.analytics();
   analytics->Initialize();
 }
 
 void FacebookController::Start() {
-  auto* social = engine().Service<sdk::SocialSdk>();
-  if (!social) {
-    Log("FacebookController: no social SDK; it is not initialised");
-    return;
-  }
+  Imports& in = ImportsOf(*this);
+  if (in.Lacks(*this, kFacebookController, Part::Social, "it is not initialised")) return;
+  sdk::SocialSdk* social = in.social();
   if (social->IsInitialized()) {
     social->ActivateApp();
     return;
@@ -62,7 +61,7 @@ void FacebookController::Start() {
 }
 
 void FacebookController::OnInitComplete() {
-  auto* social = engine().Service<sdk::SocialSdk>();
+  sdk::SocialSdk* social = ImportsOf(*this).social();
   if (!social || !social->IsInitialized()) {
     Log(kInitFailedLine);
     return;

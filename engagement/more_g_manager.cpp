@@ -8,6 +8,7 @@
 #include "engagement/image_validators.h"
 #include "formats/deployment_settings.h"
 #include "formats/switch_words.h"
+#include "imports/imports.h"
 #include "platform/core/engine.h"
 #include "platform/core/keep_one_instance.h"
 #include "platform/device/data_folder.h"
@@ -73,23 +74,15 @@ MoreGManager* MoreGManager::instance(Engine& engine) {
 
 void MoreGManager::Awake() {
   KeepOneInstance(*this, engine().ClassWide<MoreGClassWide>().instance);
-  // A link set in the scene wins over the deployment's.
-  if (const auto* d = engine().Service<DeploymentSettings>()) {
-    if (jSONLink.empty()) jSONLink = d->moreGamesCatalogueLink;
-    if (activatorLink.empty()) activatorLink = d->moreGamesActivatorLink;
-  }
+  const DeploymentSettings& deployed = ImportsOf(*this).deployment();
+  PreferSceneLink(jSONLink, deployed.moreGamesCatalogueLink);
+  PreferSceneLink(activatorLink, deployed.moreGamesActivatorLink);
   TryCheckActivator();
 }
 
-bool MoreGManager::NetworkReachable() const {
-  const Device* device = engine().Service<Device>();
-  return !device || device->reachable();
-}
+bool MoreGManager::NetworkReachable() const { return ImportsOf(*this).device().reachable(); }
 
-std::string MoreGManager::DataFolder() const {
-  const Device* device = engine().Service<Device>();
-  return device ? device->dataDir.native() : std::string();
-}
+std::string MoreGManager::DataFolder() const { return ImportsOf(*this).device().dataDir.native(); }
 
 void MoreGManager::TryCheckActivator() {
   if (NetworkReachable())
@@ -99,8 +92,7 @@ void MoreGManager::TryCheckActivator() {
 }
 
 Routine MoreGManager::CheckActivatorRoutine() {
-  HttpResult r = HttpResult::NoClient();
-  if (Http* http = engine().Service<Http>()) r = co_await http->Get(activatorLink);
+  HttpResult r = co_await FetchText(ImportsOf(*this), activatorLink);
   if (r.networkError || r.httpError) co_return;
   bool on = false;
   try {
@@ -119,8 +111,7 @@ void MoreGManager::TryLoadData() {
 }
 
 Routine MoreGManager::CheckAndLoadDataRoutine() {
-  HttpResult r = HttpResult::NoClient();
-  if (Http* http = engine().Service<Http>()) r = co_await http->Get(jSONLink);
+  HttpResult r = co_await FetchText(ImportsOf(*this), jSONLink);
   if (r.networkError || r.httpError) {
     Log(r.error);
     co_return;
@@ -171,9 +162,7 @@ Routine MoreGManager::DownloadTextureData(GameData game) {
   HttpValidators send;
   if (FileThere(path.path)) send = validators_->Get(game.advertisingImageLink);
 
-  ImageResult r = ImageResult::NoClient();
-  if (Http* http = engine().Service<Http>())
-    r = co_await http->GetImage(game.advertisingImageLink, send, pictures_);
+  ImageResult r = co_await FetchImage(ImportsOf(*this), game.advertisingImageLink, send, pictures_);
   imageBytesReceived += static_cast<long long>(r.bytes);
   if (r.networkError || r.httpError) {
     Log(r.error);

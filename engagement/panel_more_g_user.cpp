@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "engagement/more_g_manager.h"
+#include "imports/imports.h"
 #include "platform/core/engine.h"
 #include "platform/device/data_folder.h"
 #include "platform/device/device.h"
@@ -47,8 +48,7 @@ void PanelMoreGUser::FillTheMoreGamesSpots() {
   for (size_t i = 0; i < shown; ++i)
     if (GameObject* g = moreGamesSpots[i].Get()) g->SetActive(true);
 
-  const Device* device = engine().Service<Device>();
-  const std::filesystem::path folder = device ? device->dataDir : std::filesystem::path();
+  const std::filesystem::path folder = ImportsOf(*this).device().dataDir;
   for (size_t i = 0; i < shown; ++i) {
     GameObject* spot = moreGamesSpots[i].Get();
     if (!spot || !spot->activeInHierarchy()) continue;
@@ -72,8 +72,8 @@ void PanelMoreGUser::FillTheMoreGamesSpots() {
 }
 
 void PanelMoreGUser::OnOpenMoreGameBtnClicked(std::string link) {
-  Device* device = engine().Service<Device>();
-  if (!device || !device->OpenURL(link)) Log("PanelMoreGUser: cannot open '" + link + "'");
+  Imports& in = ImportsOf(*this);
+  if (!in.Has(Part::Device) || !in.device().OpenURL(link)) Log("PanelMoreGUser: cannot open '" + link + "'");
 }
 
 std::vector<int> PanelMoreGUser::PickGameIndices(int count, const std::vector<GameData>& games) {

@@ -1,7 +1,8 @@
 #include "engagement/rating_controller_based_on_time.h"
 
-#include "platform/core/keep_one_instance.h"
+#include "imports/imports.h"
 #include "platform/core/engine.h"
+#include "platform/core/keep_one_instance.h"
 #include "platform/reflect/builder.h"
 #include "platform/sdk/store_review.h"
 
@@ -35,11 +36,9 @@ void RatingControllerBasedOnTime::ShowRatingDialog() {
   const float now = RealNow();
   if (lastPromptTime != 0 && now - lastPromptTime <= intervalInMinutes * 60) return;
   lastPromptTime = RealNow();
-  auto* review = engine().Service<sdk::StoreReview>();
-  if (!review) {
-    Log("RatingControllerBasedOnTime: no store-review prompt; no rating request");
-    return;
-  }
+  Imports& in = ImportsOf(*this);
+  if (in.Lacks(*this, "RatingControllerBasedOnTime", Part::StoreReview, "no rating request")) return;
+  sdk::StoreReview* review = in.storeReview();
   if (review->IsRatingRequestDisabled()) return;
   review->RequestRating();
 }

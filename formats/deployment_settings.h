@@ -2,8 +2,8 @@
 // What a shipping team sets per build, as the game reads it: the ad
 // networks' identifiers, the ad controller's test switches and the links the
 // game opens or fetches. The application reads it from its settings file
-// (assets/config/deployment.json or --config) and provides it as an engine
-// service; game code reads it with `engine().Service<DeploymentSettings>()`.
+// (assets/config/deployment.json or --config) and hands it to the game's
+// table of imports; game code reads it with `ImportsOf(*this).deployment()`.
 //
 //   {"admobAppId": "ca-app-pub-1234567890123456~1234567890",
 //    "adsGameId": "1234567", "moreAppsUrl": "https://...",

@@ -2,6 +2,7 @@
 
 #include "formats/deployment_settings.h"
 #include "formats/switch_words.h"
+#include "imports/imports.h"
 #include "platform/core/engine.h"
 #include "platform/core/keep_one_instance.h"
 #include "platform/net/http.h"
@@ -41,17 +42,13 @@ void AdmoooPolicer::SetMainAccsLink(std::string link) {
 
 void AdmoooPolicer::Awake() {
   KeepOneInstance(*this, engine().ClassWide<PolicerClassWide>().instance);
-  // A link set in the scene wins over the deployment's.
-  auto& shared = engine().ClassWide<PolicerClassWide>();
-  if (const auto* d = engine().Service<DeploymentSettings>(); d && shared.mainAccsLink.empty())
-    shared.mainAccsLink = d->mainAccsLink;
+  PreferSceneLink(engine().ClassWide<PolicerClassWide>().mainAccsLink,
+                  ImportsOf(*this).deployment().mainAccsLink);
   StartRoutine(CheckAccsRoutine());
 }
 
 Routine AdmoooPolicer::CheckAccsRoutine() {
-  // (Not a conditional expression: GCC 12 mishandles co_await inside one.)
-  HttpResult r = HttpResult::NoClient();
-  if (Http* http = engine().Service<Http>()) r = co_await http->Get(MainAccsLink());
+  HttpResult r = co_await FetchText(ImportsOf(*this), MainAccsLink());
   if (r.networkError || r.httpError) {
     Log("ERROR: " + r.error);
     co_return;
@@ -69,8 +66,7 @@ Routine AdmoooPolicer::CheckAccsRoutine() {
 }
 
 Routine AdmoooPolicer::CheckEachAccRoutine(int index, std::string liianko) {
-  HttpResult r = HttpResult::NoClient();
-  if (Http* http = engine().Service<Http>()) r = co_await http->Get(liianko);
+  HttpResult r = co_await FetchText(ImportsOf(*this), liianko);
   if (r.networkError || r.httpError) {
     Log("ERROR: " + r.error);
     co_return;

@@ -5,6 +5,7 @@
 #include "ads/plexo_admb_ads_controller.h"
 #include "formats/ads_state_file.h"
 #include "formats/deployment_settings.h"
+#include "imports/imports.h"
 #include "platform/core/engine.h"
 #include "platform/core/keep_one_instance.h"
 #include "platform/net/http.h"
@@ -46,9 +47,7 @@ PlexoAdmbStateController* PlexoAdmbStateController::instance(Engine& engine) {
 
 void PlexoAdmbStateController::Awake() {
   if (!KeepOneInstance(*this, engine().ClassWide<StateClassWide>().instance)) return;
-  // A link set in the scene wins over the deployment's.
-  if (const auto* d = engine().Service<DeploymentSettings>(); d && stateLink.empty())
-    stateLink = d->adsStateLink;
+  PreferSceneLink(stateLink, ImportsOf(*this).deployment().adsStateLink);
 }
 
 PlexoAdmbAdsController* PlexoAdmbStateController::Ads() const {
@@ -63,8 +62,7 @@ void PlexoAdmbStateController::StartTheWork() {
 }
 
 Routine PlexoAdmbStateController::CheckStateRoutine() {
-  HttpResult r = HttpResult::NoClient();
-  if (Http* http = engine().Service<Http>()) r = co_await http->Get(stateLink);
+  HttpResult r = co_await FetchText(ImportsOf(*this), stateLink);
   if (r.networkError || r.httpError) {
     if (auto* ads = Ads()) ads->EmergencyInitAds();
     co_return;
@@ -91,9 +89,9 @@ Routine PlexoAdmbStateController::CheckStateRoutine() {
           ads->HideBanners();
           ads->SetTheAdsState(false);
         }
-        if (auto* prefs = engine().Service<PrefStore>();
-            prefs && prefs->HasKey(PlexoAdmbAdsController::PREF_HAS_CHECKED_ADS_STATE))
-          prefs->DeleteKey(PlexoAdmbAdsController::PREF_HAS_CHECKED_ADS_STATE);
+        if (PrefStore& prefs = ImportsOf(*this).prefs();
+            prefs.HasKey(PlexoAdmbAdsController::PREF_HAS_CHECKED_ADS_STATE))
+          prefs.DeleteKey(PlexoAdmbAdsController::PREF_HAS_CHECKED_ADS_STATE);
       }
     }
   } catch (...) {
@@ -111,9 +109,9 @@ void PlexoAdmbStateController::ApplyAdsOnState() {
   const bool allowed = found->second;
   PlexoAdmbAdsController* ads = Ads();
   if (!ads) throw StateFileFailure{};
-  auto* prefs = engine().Service<PrefStore>();
+  const PrefStore& prefs = ImportsOf(*this).prefs();
   const char* savedKey = PlexoAdmbAdsController::PREF_SAVED_ADMOB_APP_ID;
-  if (!(prefs && prefs->HasKey(savedKey) && prefs->GetString(savedKey) == stateAppId))
+  if (!(prefs.HasKey(savedKey) && prefs.GetString(savedKey) == stateAppId))
     ads->recordAdmobAdsIDs(stateAppId, stateBannerId, stateInterstitialId, stateRewardedId);
   ads->NewGlobalInitAds(allowed);
 }

@@ -2,6 +2,7 @@
 
 #include "formats/deployment_settings.h"
 #include "formats/switch_words.h"
+#include "imports/imports.h"
 #include "platform/core/engine.h"
 #include "platform/core/keep_one_instance.h"
 #include "platform/net/http.h"
@@ -34,19 +35,16 @@ SomeElementsManager* SomeElementsManager::instance(Engine& engine) {
 }
 
 int SomeElementsManager::ManagerDiamondsRewardsButtonsState() const {
-  const auto* prefs = engine().Service<PrefStore>();
-  return prefs ? prefs->GetInt(savedStateKey, 0) : 0;
+  return ImportsOf(*this).prefs().GetInt(savedStateKey, 0);
 }
 
 void SomeElementsManager::SetManagerDiamondsRewardsButtonsState(int state) {
-  if (auto* prefs = engine().Service<PrefStore>()) prefs->SetInt(savedStateKey, state);
+  ImportsOf(*this).prefs().SetInt(savedStateKey, state);
 }
 
 void SomeElementsManager::Awake() {
   KeepOneInstance(*this, engine().ClassWide<ElementsClassWide>().instance);
-  // A link set in the scene wins over the deployment's.
-  if (const auto* d = engine().Service<DeploymentSettings>(); d && stateLink.empty())
-    stateLink = d->elementsStateLink;
+  PreferSceneLink(stateLink, ImportsOf(*this).deployment().elementsStateLink);
   StartRoutine(CheckStateRoutine());
   SwitchAll(ManagerDiamondsRewardsButtonsState() != 0);
 }
@@ -61,8 +59,7 @@ bool SomeElementsManager::SwitchAll(bool shown) {
 }
 
 Routine SomeElementsManager::CheckStateRoutine() {
-  HttpResult r = HttpResult::NoClient();
-  if (Http* http = engine().Service<Http>()) r = co_await http->Get(stateLink);
+  HttpResult r = co_await FetchText(ImportsOf(*this), stateLink);
   if (r.networkError || r.httpError) {
     SetManagerDiamondsRewardsButtonsState(0);
     co_return;

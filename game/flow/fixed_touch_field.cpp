@@ -1,5 +1,6 @@
 #include "game/flow/fixed_touch_field.h"
 
+#include "imports/imports.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/reflect/builder.h"
@@ -28,12 +29,10 @@ void FixedTouchField::Update() {
     TouchDist = {};
     return;
   }
-  const Input* input = engine().Service<Input>();
+  Imports& in = ImportsOf(*this);
+  const Input* input = in.input();
   if (!input) {
-    if (!warnedNoInput_) {
-      warnedNoInput_ = true;
-      Log("FixedTouchField " + gameObject().path() + ": no Input service; the look delta stays (0, 0)");
-    }
+    in.Lacks(*this, "FixedTouchField " + gameObject().path(), Part::Input, "the look delta stays (0, 0)");
     TouchDist = {};
     return;
   }

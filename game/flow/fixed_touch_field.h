@@ -37,7 +37,6 @@ class FixedTouchField : public Behaviour, public PointerHandler {
 
  private:
   int PressPointerId = 0;
-  bool warnedNoInput_ = false;
 };
 
 }  // namespace morva

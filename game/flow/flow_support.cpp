@@ -4,6 +4,7 @@
 
 #include "ads/plexo_admb_ads_controller.h"
 #include "engagement/rating_controller_based_on_time.h"
+#include "imports/imports.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
@@ -38,16 +39,13 @@ int GetPref(const Behaviour& owner, std::string_view key) {
 }
 
 int GetStoredPref(const Behaviour& owner, std::string_view key) {
-  PrefStore* prefs = owner.engine().Service<PrefStore>();
-  return prefs ? prefs->GetInt(key) : 0;
+  return ImportsOf(owner).prefs().GetInt(key);
 }
 
 void SetPref(const Behaviour& owner, std::string_view key, int value) {
-  if (PrefStore* prefs = owner.engine().Service<PrefStore>()) prefs->SetInt(key, value);
+  ImportsOf(owner).prefs().SetInt(key, value);
 }
 
-void ApplyQuality(const Behaviour& owner, int level) {
-  if (Device* device = owner.engine().Service<Device>()) device->SetQualityLevel(level);
-}
+void ApplyQuality(const Behaviour& owner, int level) { ImportsOf(owner).device().SetQualityLevel(level); }
 
 }  // namespace morva::flow

@@ -2,6 +2,7 @@
 
 #include "formats/deployment_settings.h"
 #include "game/flow/game_prefs.h"
+#include "imports/imports.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
@@ -46,9 +47,9 @@ void MainMenu::Describe(TypeBuilder<MainMenu>& t) {
 }
 
 void MainMenu::Awake() {
-  if (const auto* settings = engine().Service<DeploymentSettings>();
-      settings && !settings->moreAppsUrl.empty())
-    moreAppsUrl = settings->moreAppsUrl;
+  // Here the deployment's link, when it has one, wins over the scene's.
+  if (const std::string& deployed = ImportsOf(*this).deployment().moreAppsUrl; !deployed.empty())
+    moreAppsUrl = deployed;
 }
 
 void MainMenu::Start() {
@@ -158,14 +159,12 @@ void MainMenu::onRateus() { flow::AskForRating(*this, kMainMenu); }
 
 void MainMenu::onMoreApp() {
   flow::ThroughAdGate(*this, kMainMenu, [this] {
-    Device* device = engine().Service<Device>();
-    if (!device || !device->OpenURL(moreAppsUrl))
+    Imports& in = ImportsOf(*this);
+    if (!in.Has(Part::Device) || !in.device().OpenURL(moreAppsUrl))
       Log("MainMenu: cannot open moreAppsUrl '" + moreAppsUrl + "'");
   });
 }
 
-void MainMenu::Exit() {
-  if (Device* device = engine().Service<Device>()) device->Quit();
-}
+void MainMenu::Exit() { ImportsOf(*this).device().Quit(); }
 
 }  // namespace morva

@@ -4,6 +4,7 @@
 #include <array>
 #include <variant>
 
+#include "imports/imports.h"
 #include "platform/core/engine.h"
 #include "platform/tween/tweener.h"
 
@@ -145,7 +146,7 @@ void itwana::WatchReactivation() {
   if (!gameObject().activeInHierarchy()) {
     // A tween held still on the inactive object would take over again on
     // re-activation and undo the reset, so it ends here.
-    if (auto* tweener = engine().Service<Tweener>()) tweener->Stop(gameObject());
+    if (Tweener* tweener = ImportsOf(*this).tweens()) tweener->Stop(gameObject());
     Transform& t = transform();
     t.localPosition = startLocalPosition;
     t.localScale = startLocalScale;
@@ -242,9 +243,10 @@ void itwana::BuildStab() {
 }
 
 void itwana::BuildPath() {
-  auto* tweener = engine().Service<Tweener>();
+  Imports& in = ImportsOf(*this);
+  Tweener* tweener = in.tweens();
   if (!tweener) {
-    ReportOnce("no tween service; nothing moves");
+    in.Lacks(*this, kItwana, Part::Tweens, "nothing moves");
     return;
   }
   args.Set("path", tweener->Path(pathName))
@@ -280,9 +282,10 @@ void itwana::BuildAudio() {
 void itwana::RunOperation(int code) { RunTween(kOperations[static_cast<size_t>(code)], args); }
 
 void itwana::RunTween(std::string_view op, const TweenArgs& request) {
-  auto* tweener = engine().Service<Tweener>();
+  Imports& in = ImportsOf(*this);
+  Tweener* tweener = in.tweens();
   if (!tweener) {
-    ReportOnce("no tween service; nothing moves");
+    in.Lacks(*this, kItwana, Part::Tweens, "nothing moves");
     return;
   }
   tweener->Run(op, gameObject(), request);

@@ -5,6 +5,7 @@
 #include "game/flow/flow_support.h"
 #include "game/flow/game_manager.h"
 #include "game/flow/game_prefs.h"
+#include "imports/imports.h"
 #include "platform/anim/animation.h"
 #include "platform/core/engine.h"
 
@@ -163,9 +164,10 @@ void RayCast::Start() {
 
 void RayCast::Update() {
   viewRay = {transform().position(), transform().forward()};
-  PhysicsWorld* physics = engine().Service<PhysicsWorld>();
+  Imports& in = ImportsOf(*this);
+  PhysicsWorld* physics = in.physics();
   if (!physics) {
-    refs_.ReportOnce("no physics world; nothing is probed");
+    in.Lacks(*this, "RayCast", Part::Physics, "nothing is probed");
     return;
   }
   std::optional<RaycastHit> hit = physics->Raycast(viewRay.origin, viewRay.direction, rayRange,

@@ -143,6 +143,12 @@ class Engine {
     auto it = services_.find(std::type_index(typeid(S)));
     return it == services_.end() ? nullptr : static_cast<S*>(it->second.get());
   }
+  // The same service, shared (for a table that hands it on).
+  template <class S>
+  std::shared_ptr<S> SharedService() const {
+    auto it = services_.find(std::type_index(typeid(S)));
+    return it == services_.end() ? nullptr : std::static_pointer_cast<S>(it->second);
+  }
   // Class-wide values of a game type (its `instance`, shared timestamps):
   // one default-constructed T per engine, made on first use, so every
   // world has its own and nothing is process-wide.

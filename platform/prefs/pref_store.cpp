@@ -67,6 +67,10 @@ void PrefStore::Close() {
   db_ = nullptr;
 }
 
+std::unique_ptr<PrefStore> PrefStore::InMemory(Log& log) {
+  return std::unique_ptr<PrefStore>(new PrefStore({}, log));
+}
+
 int PrefStore::Apply(const Change& change) {
   sqlite3_stmt* stmt = deleteAllStmt_;
   switch (change.kind) {

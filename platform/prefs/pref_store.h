@@ -72,6 +72,9 @@ class PrefStore {
   //
   // Never throws and never returns null. `log` must outlive the store.
   static std::unique_ptr<PrefStore> Open(const std::filesystem::path& file, Log& log);
+  // A store with no file: reads and writes behave as usual, nothing is
+  // saved, nothing is logged. `log` must outlive the store.
+  static std::unique_ptr<PrefStore> InMemory(Log& log);
 
   ~PrefStore();
   PrefStore(const PrefStore&) = delete;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "imports/imports.h"
 #include "platform/reflect/builder.h"
 
 namespace morva::ads_test {
@@ -54,13 +55,15 @@ Json TestDeployment() {
 
 AdsWorld::AdsWorld() {
   engine.log().AddSink(log);
-  engine.Provide<sdk::AdmobSdk>(admob);
-  engine.Provide<sdk::SecondAdNetwork>(second);
-  engine.Provide<Device>(device);
   prefs = PrefStore::Open(dir / "prefs.sqlite3", engine.log());
-  engine.Provide<PrefStore>(prefs);
   ReadDeployment();
-  engine.Provide<DeploymentSettings>(settings);
+  Imports::Parts parts;
+  parts.admob = admob;
+  parts.second = second;
+  parts.device = device;
+  parts.prefs = prefs;
+  parts.deployment = settings;
+  ProvideImports(engine, std::move(parts));
   auto fixed = std::make_unique<FixedRandom>();
   random = fixed.get();
   engine.SetRandom(std::move(fixed));

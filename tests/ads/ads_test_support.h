@@ -13,6 +13,7 @@
 
 #include "ads/plexo_admb_ads_controller.h"
 #include "formats/deployment_settings.h"
+#include "imports/imports.h"
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
 #include "platform/prefs/pref_store.h"

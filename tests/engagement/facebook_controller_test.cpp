@@ -23,7 +23,11 @@ using SocialEvents = std::vector<std::string>;
 class SocialWorld : public FlowWorld {
  public:
   explicit SocialWorld(const Json& settings = Json::object()) {
-    sdk::sim::Install(engine, settings, journal, /*driverMode=*/true);
+    const sdk::sim::Simulators& sims = sdk::sim::Install(engine, settings, journal, /*driverMode=*/true);
+    Imports::Parts parts = ImportsOf(engine).given();
+    parts.social = sims.social;
+    parts.analytics = sims.analytics;
+    ProvideImports(engine, std::move(parts));
   }
   FacebookController* Make() {
     GameObject* g = engine.CreateObject("SocialStartup");

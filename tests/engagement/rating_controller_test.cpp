@@ -95,7 +95,9 @@ TEST_F(RatingTest, WithRequestsDisabledTheStampIsStillTakenSoTheNextAskIsNotEven
 }
 
 TEST_F(RatingTest, WithoutAStoreReviewPromptTheStampIsTakenWithOneLogLine) {
-  engine.Provide<sdk::StoreReview>(nullptr);
+  Imports::Parts parts = ImportsOf(engine).given();
+  parts.storeReview = nullptr;
+  ProvideImports(engine, std::move(parts));
   auto* rating = Make();
   rating->ShowRatingDialog();
   rating->ShowRatingDialog();

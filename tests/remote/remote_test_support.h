@@ -151,7 +151,9 @@ class RemoteWorld : public ads_test::AdsWorld {
   static constexpr const char* kElements = "https://switches.example/elements.txt";
 
   RemoteWorld() {
-    engine.Provide<Http>(http);
+    Imports::Parts parts = ImportsOf(engine).given();
+    parts.http = http;
+    ProvideImports(engine, std::move(parts));
     deployment["mainAccsLink"] = kMain;
     deployment["adsStateLink"] = kState;
     deployment["elementsStateLink"] = kElements;

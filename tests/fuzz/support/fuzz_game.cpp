@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "imports/imports.h"
+
 namespace morva::fuzz {
 namespace {
 
@@ -47,7 +49,9 @@ FuzzGame::FuzzGame(bool driver, std::shared_ptr<Http> http) : dataDir_(MakeDataD
     std::fprintf(stderr, "morva fuzz: the game did not start: %s\n", error.c_str());
     std::abort();
   }
-  app_->engine().Provide<Http>(http ? std::move(http) : std::make_shared<OfflineHttp>());
+  Imports::Parts parts = ImportsOf(app_->engine()).given();
+  parts.http = http ? std::move(http) : std::make_shared<OfflineHttp>();
+  ProvideImports(app_->engine(), std::move(parts));
 }
 
 FuzzGame::~FuzzGame() {

@@ -6,19 +6,20 @@
 
 #include "ads/plexo_admb_ads_controller.h"
 #include "ads/register.h"
+#include "engagement/rating_controller_based_on_time.h"
 #include "engagement/register.h"
 #include "game/flow/register.h"
 #include "game/world/register.h"
-#include "engagement/rating_controller_based_on_time.h"
+#include "imports/imports.h"
 #include "platform/anim/animation_system.h"
 #include "platform/audio/audio_source.h"
 #include "platform/audio/audio_system.h"
 #include "platform/physics/physics_world.h"
 #include "platform/register.h"
 #include "platform/render/register.h"
-#include "remote/register.h"
 #include "platform/scene/scene_file.h"
 #include "platform/tween/tweener.h"
+#include "remote/register.h"
 
 namespace morva::flow_test {
 
@@ -41,9 +42,11 @@ FlowWorld::FlowWorld() {
   engine.log().AddSink(log);
   prefs = std::shared_ptr<PrefStore>(PrefStore::Open(dir.path() / "prefs.sqlite3", engine.log()));
   device->openUrl = [this](const std::string& url) { openedUrls.push_back(url); };
-  engine.Provide<PrefStore>(prefs);
-  engine.Provide<Device>(device);
-  engine.Provide<sdk::StoreReview>(review);
+  Imports::Parts parts;
+  parts.prefs = prefs;
+  parts.device = device;
+  parts.storeReview = review;
+  ProvideImports(engine, std::move(parts));
   // The engine services the game's scenes rely on, as the game sets them up.
   AnimationSystem::Install(engine);
   PhysicsWorld::Install(engine);

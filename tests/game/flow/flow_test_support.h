@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "imports/imports.h"
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
 #include "platform/prefs/pref_store.h"

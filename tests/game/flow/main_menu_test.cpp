@@ -196,7 +196,9 @@ TEST_F(MainMenuTest, AChangeHeldByTheGateHappensWhenTheAdClosesAndNotAtAllOnceTh
   auto network = std::make_shared<ads_test::FakeSecondNetwork>(journal);
   network->defaultReady = true;
   network->ready["video"] = true;
-  engine.Provide<sdk::SecondAdNetwork>(network);
+  Imports::Parts parts = ImportsOf(engine).given();
+  parts.second = network;
+  ProvideImports(engine, std::move(parts));
   auto shown = [&journal] { return journal.Count("second.show"); };
   MainMenu* m = Open();
   auto closeAd = [this] {
@@ -223,7 +225,9 @@ TEST_F(MainMenuTest, AChangeHeldByTheGateHappensWhenTheAdClosesAndNotAtAllOnceTh
 TEST_F(MainMenuTest, MoreAppsOpensTheDeploymentLinkWhenGivenAndExitQuits) {
   auto settings = std::make_shared<DeploymentSettings>();
   settings->moreAppsUrl = "https://example.com/more-games";
-  engine.Provide<DeploymentSettings>(settings);
+  Imports::Parts parts = ImportsOf(engine).given();
+  parts.deployment = settings;
+  ProvideImports(engine, std::move(parts));
   MainMenu* m = Open();
   EXPECT_EQ(m->moreAppsUrl, "https://example.com/more-games");
   m->onMoreApp();

@@ -50,7 +50,9 @@ const char* kAllClips[] = {"R1_Left",    "R1_Right",    "RightDoorAnim", "LeftDo
 class Scene : public World {
  public:
   explicit Scene(int level) {
-    engine.Provide<PrefStore>(prefs);
+    Imports::Parts parts;
+    parts.prefs = prefs;
+    ProvideImports(engine, std::move(parts));
     if (level > 0) prefs->SetInt("LevelNo", level);
     AudioClipPtr longClip = audio.clips().Add("Long", 100.0f);
     auto source = [&](const char* name) {
