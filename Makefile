@@ -1,7 +1,7 @@
 # Front door: every target installs what is missing, configures and builds
 # first, so each works on a fresh machine. Each stage says how long it took
 # (scripts/stage).
-.PHONY: all deps build build-asan build-fuzz run test test-release test-asan bench fuzz clean
+.PHONY: all deps build build-asan build-fuzz run test test-release test-asan tidy bench fuzz clean
 
 JOBS ?= $(shell nproc)
 STAGE := scripts/stage
@@ -34,6 +34,12 @@ test-release: build
 
 test-asan: build-asan
 	@$(STAGE) test-asan ctest --preset asan -j $(JOBS)
+
+# clang-tidy (.clang-tidy) over every .cpp file, with the release build's
+# compile commands; it needs the build configured, not built.
+tidy: deps
+	@cmake --preset release >/dev/null
+	@$(STAGE) tidy scripts/tidy -j $(JOBS)
 
 bench: build
 	@scripts/install-deps bench
