@@ -203,6 +203,16 @@ class Serve(unittest.TestCase):
             self.assertEqual(done.returncode, 0, args)
             self.assertIn("usage: morva-switchboard", done.stdout, args)
 
+    def test_a_folder_that_cannot_be_looked_at_is_an_error_not_a_crash(self):
+        scratch = tempfile.mkdtemp(prefix="morva-switchboard-")
+        self.addCleanup(shutil.rmtree, scratch, ignore_errors=True)
+        loop = os.path.join(scratch, "loop")
+        os.symlink(loop, loop)   # a link to itself: looking at it fails
+        for command in ("serve", "lint"):
+            done = subprocess.run([binary(), command, loop], capture_output=True, text=True, timeout=30)
+            self.assertEqual(done.returncode, 1, (command, done.stderr))
+            self.assertIn("morva-switchboard: ", done.stderr, command)
+
     def test_options_are_parsed_whole_and_each_is_in_the_help(self):
         # (arguments, what the message must name): each refused with exit status 2
         refused = [

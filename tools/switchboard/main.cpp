@@ -288,8 +288,12 @@ sb::Report LintConfig(const std::string& configFile, const sb::FetchOptions& fet
 
 int Lint(LintArgs args) {
   // The parsed arguments under the names the checks below use.
-  auto& [folder, base, configFile, mainName, adsStateName, elementsName, activatorName, catalogueName,
-         catalogueAsked, json, fromConfig, fetch] = args;
+  std::string &folder = args.folder, &base = args.base, &configFile = args.configFile;
+  const std::string &mainName = args.mainName, &adsStateName = args.adsStateName,
+                    &elementsName = args.elementsName, &activatorName = args.activatorName,
+                    &catalogueName = args.catalogueName;
+  const bool catalogueAsked = args.catalogueAsked, json = args.json, fromConfig = args.fromConfig;
+  const sb::FetchOptions& fetch = args.fetch;
   if (fromConfig && !folder.empty() && configFile.empty()) std::swap(folder, configFile);
   if (fromConfig && !folder.empty()) return UsageError("lint: a folder or --config, not both");
   if (!fromConfig && folder.empty()) return UsageError("lint: which folder? (or --config)");
@@ -334,9 +338,8 @@ int Lint(LintArgs args) {
   return report.Worst() == sb::Severity::Error ? 1 : 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Parses the command line and runs the command; returns the exit status.
+int Run(int argc, char** argv) {
   CLI::App app{"Serves and lints the game's remote switch files.", "morva-switchboard"};
   app.formatter(std::make_shared<HelpFormatter>());
   app.require_subcommand(1);
@@ -439,8 +442,19 @@ int main(int argc, char** argv) {
     std::fputs(app.get_formatter()->make_help(&app, "", CLI::AppFormatMode::Normal).c_str(), stdout);
     return 0;
   }
-  if (app.got_subcommand(serve)) return Serve(std::move(serveOptions), serveArgs);
   lintArgs.fromConfig = config->count() > 0;
   lintArgs.catalogueAsked = activator->count() > 0 || catalogue->count() > 0;
-  return Lint(std::move(lintArgs));
+  return app.got_subcommand(serve) ? Serve(std::move(serveOptions), serveArgs) : Lint(std::move(lintArgs));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    // A folder that cannot be looked at (a loop of links, say), or no memory.
+    std::fprintf(stderr, "morva-switchboard: %s\n", e.what());
+    return 1;
+  }
 }

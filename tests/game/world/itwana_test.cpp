@@ -284,7 +284,7 @@ TEST_F(ItwanaTap, OnclickDecidesWhetherStartOrTheTapSendsAndTheTapSendsOnce) {
     SCOPED_TRACE(onclick ? "Onclick true" : "Onclick false");
     log->Clear();
     GameObject* g = Spawn("Box");
-    auto* t = Trigger(g, [&](itwana& s) {
+    auto* t = Trigger(g, [&, onclick = onclick](itwana& s) {
       s.type = TT::Scale;
       s.method = TM::To;
       s.axis = TA::X;
