@@ -27,7 +27,7 @@ build-fuzz: deps
 run: build
 	@scripts/play
 
-test: test-release test-asan
+test: test-release test-asan tidy
 
 test-release: build
 	@$(STAGE) test-release ctest --preset release -j $(JOBS)
