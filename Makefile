@@ -1,7 +1,7 @@
 # Front door: every target installs what is missing, configures and builds
 # first, so each works on a fresh machine. Each stage says how long it took
 # (scripts/stage).
-.PHONY: all deps build build-asan build-tsan build-fuzz run test test-release test-asan test-tsan bench fuzz clean
+.PHONY: all deps build build-asan build-tsan build-fuzz run test test-release test-asan test-tsan tidy bench fuzz clean
 
 JOBS ?= $(shell nproc)
 STAGE := scripts/stage
@@ -32,7 +32,7 @@ build-fuzz: deps
 run: build
 	@scripts/play
 
-test: test-release test-asan test-tsan
+test: test-release test-asan test-tsan tidy
 
 test-release: build
 	@$(STAGE) test-release ctest --preset release -j $(JOBS)
@@ -42,6 +42,12 @@ test-asan: build-asan
 
 test-tsan: build-tsan
 	@$(STAGE) test-tsan ctest --preset tsan -j $(JOBS)
+
+# clang-tidy (.clang-tidy) over every .cpp file, with the release build's
+# compile commands; it needs the build configured, not built.
+tidy: deps
+	@cmake --preset release >/dev/null
+	@$(STAGE) tidy scripts/tidy -j $(JOBS)
 
 bench: build
 	@scripts/install-deps bench

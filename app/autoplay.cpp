@@ -56,7 +56,7 @@ bool ParseStep(const Json& j, AutoplayStep& step, std::string& error) {
     return false;
   }
   const auto first = j.begin();
-  const std::string key = first.key();
+  const std::string& key = first.key();
   const Json& value = first.value();
   bool ok = false;
   if (key == "walk") {

@@ -22,9 +22,9 @@
 #include <string>
 
 #include "app/game_app.h"
+#include "bench/bench_support.h"
 #include "game/flow/game_manager.h"
 #include "game/world/enemy.h"
-#include "bench/bench_support.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/prefs/pref_store.h"
@@ -143,7 +143,9 @@ void BM_GamePlayFrameWalkingPursued(benchmark::State& state) {
   // What the frames did: the share of them with Morva in pursuit, and the
   // player's pace (metres per second of game time).
   state.counters["pursuing"] = static_cast<double>(pursuing) / frames;
-  state.counters["walkSpeed"] = frames >= 120 ? walked / (frames / 120 * 2.0) : 0;
+  // `walked` counts whole stretches of 120 frames (2 s) only.
+  const int stretches = frames / 120;
+  state.counters["walkSpeed"] = stretches > 0 ? walked / (stretches * 2.0) : 0;
   state.counters["timeScale"] = game.engine().time().timeScale();
 }
 BENCHMARK(BM_GamePlayFrameWalkingPursued);

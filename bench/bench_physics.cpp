@@ -43,8 +43,9 @@ void BuildWard(Engine& engine) {
   for (int i = 0; i < kBoxes - 1; ++i) {
     GameObject* g = engine.CreateObject("Box" + std::to_string(i));
     const float h = 0.5f + static_cast<float>(i % 5) * 0.5f;
-    g->transform().localPosition = {static_cast<float>(i % 20) * 2.0f - 19.0f, h / 2,
-                                    static_cast<float>(i / 20) * 2.0f - 9.0f};
+    const int column = i % 20, row = i / 20;
+    g->transform().localPosition = {static_cast<float>(column) * 2.0f - 19.0f, h / 2,
+                                    static_cast<float>(row) * 2.0f - 9.0f};
     g->transform().SetEulerAngles({0, static_cast<float>(i * 37 % 90), 0});
     g->AddComponent<BoxCollider>()->size = {0.6f + static_cast<float>(i % 3) * 0.3f, h, 0.8f};
     g->SetTag(i % 7 == 0 ? "Bed" : "Untagged");

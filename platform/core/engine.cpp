@@ -9,7 +9,6 @@ Engine::Engine() : Engine(Options{}) {}
 Engine::Engine(Options options)
     : clock_(options.clock ? std::move(options.clock) : std::make_unique<SteadyClock>()),
       random_(std::make_unique<Random>(options.seed)),
-      invokes_(log_),
       routines_(time_, log_) {
   scenes_[kKeepAliveScene];  // the scene that is never unloaded
   scenes_[activeScene_];

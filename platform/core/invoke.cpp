@@ -93,7 +93,7 @@ void InvokeQueue::RunDue(double now) {
       b->engine().Guard(b, e.method->name.c_str(), [&] { e.method->call0(*b); });
     }
   }
-  for (auto& [key, entry] : later) entries_.emplace(key, std::move(entry));
+  for (const auto& [key, entry] : later) entries_.emplace(key, entry);
   mergeFloor_ = outerFloor;
 }
 

@@ -24,12 +24,9 @@
 namespace morva {
 
 class Behaviour;
-class Log;
 
 class InvokeQueue {
  public:
-  explicit InvokeQueue(Log& log) : log_(log) {}
-
   // `period` > 0 repeats the call every `period` seconds after the first.
   void Schedule(Behaviour& target, const MethodInfo& method, double due, float period);
   // Runs every call due at `now` that was scheduled before this call began.
@@ -54,7 +51,6 @@ class InvokeQueue {
   bool IsLive(const Entry& e) const;
   void Compact();
 
-  Log& log_;
   std::map<Key, Entry> entries_;
   uint64_t seq_ = 0;
   // Entries keyed below this take no more runs: RunDue is working through them.

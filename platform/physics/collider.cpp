@@ -76,12 +76,17 @@ bool UsableOffset(float& v) {
 ColliderGeometry Collider::UsableGeometry() const {
   ColliderGeometry g = geometry();
   const ColliderGeometry defaults{.kind = g.kind};
-  bool ok = UsableOffset(g.center.x) & UsableOffset(g.center.y) & UsableOffset(g.center.z);
+  // Every field is checked (and repaired) before the results are combined.
+  const bool x = UsableOffset(g.center.x), y = UsableOffset(g.center.y), z = UsableOffset(g.center.z);
+  bool ok = x && y && z;
   if (g.kind == ColliderGeometry::Kind::Box) {
-    ok &= UsableLength(g.size.x, defaults.size.x) & UsableLength(g.size.y, defaults.size.y) &
-          UsableLength(g.size.z, defaults.size.z);
+    const bool sx = UsableLength(g.size.x, defaults.size.x), sy = UsableLength(g.size.y, defaults.size.y),
+               sz = UsableLength(g.size.z, defaults.size.z);
+    ok = ok && sx && sy && sz;
   } else {
-    ok &= UsableLength(g.radius, defaults.radius) & UsableLength(g.height, defaults.height);
+    const bool radius = UsableLength(g.radius, defaults.radius),
+               height = UsableLength(g.height, defaults.height);
+    ok = ok && radius && height;
     if (g.direction < 0 || g.direction > 2) {
       g.direction = defaults.direction;
       ok = false;

@@ -44,7 +44,7 @@ std::vector<PhysicsWorld::Impl::Contact> PhysicsWorld::Impl::Touching() const {
       std::swap(c.a, c.b);
       c.normal = -c.normal;
     }
-    out.push_back(std::move(c));
+    out.push_back(c);
   }
   std::sort(out.begin(), out.end(), [](const Contact& x, const Contact& y) { return x.Order() < y.Order(); });
   out.erase(std::unique(out.begin(), out.end(),

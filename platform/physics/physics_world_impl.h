@@ -7,7 +7,10 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -54,7 +57,10 @@ struct PhysicsWorld::Impl {
       ColliderGeometry geometry;
       float friction, bounciness;
       int32_t isTrigger;
-      bool operator==(const Built& o) const { return std::memcmp(this, &o, sizeof(Built)) == 0; }
+      bool operator==(const Built& o) const {
+        using Bits = std::array<std::byte, sizeof(Built)>;
+        return std::bit_cast<Bits>(*this) == std::bit_cast<Bits>(o);
+      }
     };
     static_assert(sizeof(ColliderGeometry) == 40 && sizeof(Built) == 52, "no padding in what is compared");
     std::vector<Built> built;  // the fields each collider had when built

@@ -43,7 +43,7 @@ inline RgbaImage Picture(int w = 4, int h = 3, uint8_t shade = 200) {
   RgbaImage img;
   img.width = w;
   img.height = h;
-  img.rgba.assign(static_cast<size_t>(w * h * 4), shade);
+  img.rgba.assign(static_cast<size_t>(w) * h * 4, shade);
   for (size_t i = 3; i < img.rgba.size(); i += 4) img.rgba[i] = 255;
   return img;
 }

@@ -203,6 +203,52 @@ class Serve(unittest.TestCase):
             self.assertEqual(done.returncode, 0, args)
             self.assertIn("usage: morva-switchboard", done.stdout, args)
 
+    def test_a_folder_that_cannot_be_looked_at_is_an_error_not_a_crash(self):
+        scratch = tempfile.mkdtemp(prefix="morva-switchboard-")
+        self.addCleanup(shutil.rmtree, scratch, ignore_errors=True)
+        loop = os.path.join(scratch, "loop")
+        os.symlink(loop, loop)   # a link to itself: looking at it fails
+        for command in ("serve", "lint"):
+            done = subprocess.run([binary(), command, loop], capture_output=True, text=True, timeout=30)
+            self.assertEqual(done.returncode, 1, (command, done.stderr))
+            self.assertIn("morva-switchboard: ", done.stderr, command)
+
+    def test_options_are_parsed_whole_and_each_is_in_the_help(self):
+        # (arguments, what the message must name): each refused with exit status 2
+        refused = [
+            (["serve", SAMPLE, "--port", "8x"], "--port"),
+            (["serve", SAMPLE, "--port", "65536"], "--port"),
+            (["serve", SAMPLE, "--status", "/a.txt=99"], "--status"),
+            (["serve", SAMPLE, "--status", "/a.txt=2OO"], "--status"),
+            (["serve", SAMPLE, "--delay", "/a.txt=soon"], "--delay"),
+            (["serve", SAMPLE, "--redirect", "=http://x/"], "--redirect"),
+            (["serve", SAMPLE, "--stall"], "--stall"),
+            (["serve", SAMPLE, SAMPLE], SAMPLE),
+            (["lint", SAMPLE, "--timeout", "0"], "--timeout"),
+            (["lint", SAMPLE, "--timeout", "5s"], "--timeout"),
+            (["lint", SAMPLE, "--frobnicate"], "--frobnicate"),
+            (["lint", "--config", "x.json", SAMPLE], "not both"),
+        ]
+        for args, named in refused:
+            done = subprocess.run([binary(), *args], capture_output=True, text=True, timeout=30)
+            self.assertEqual(done.returncode, 2, (args, done.stderr))
+            self.assertIn(named, done.stderr, args)
+            self.assertIn("usage:", done.stderr, args)
+
+        # Options before and after the folder, each value its own argument.
+        status, report = lint("--main", "main.txt", SAMPLE, "--ads-state", "ads-state.txt")
+        self.assertEqual(status, 0, report)
+
+        options = {"serve": ["--port N", "--host ADDR", "--delay PATH=SECONDS", "--status PATH=CODE",
+                             "--stall PATH", "--reset PATH", "--redirect PATH=URL"],
+                   "lint": ["--main NAME", "--ads-state NAME", "--elements NAME", "--base URL",
+                            "--activator NAME", "--catalogue NAME", "--config [FILE]",
+                            "--timeout SECONDS", "--json"]}
+        for command, names in options.items():
+            done = subprocess.run([binary(), command, "--help"], capture_output=True, text=True, timeout=30)
+            for name in names:
+                self.assertIn("  " + name + " ", done.stdout, command)
+
 
 def cut(sock):
     """True once the server has answered or closed a connection that never

@@ -3,7 +3,9 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -33,9 +35,9 @@ constexpr const char* kUsage =
     "       morva-switchboard lint --config [FILE]  ... of what the deployment links answer\n"
     "       morva-switchboard COMMAND --help\n";
 
-constexpr const char* kServeHelp =
-    "usage: morva-switchboard serve DIR [options]\n"
-    "\n"
+constexpr const char* kServeUsage = "usage: morva-switchboard serve DIR [options]\n";
+
+constexpr const char* kServeAbout =
     "Serves the files of DIR read-only over HTTP (GET and HEAD), with no\n"
     "directory listing and nothing outside DIR. Prints\n"
     "  serving DIR on http://HOST:PORT\n"
@@ -43,22 +45,16 @@ constexpr const char* kServeHelp =
     "SIGINT or SIGTERM. A request head must be whole within 10 s of the\n"
     "connection (408), at most 16 KiB (431); at most 64 connections per client\n"
     "address and 256 in all, a new one taking the place of the one longest\n"
-    "without a whole head, if that is over a second.\n"
-    "\n"
-    "options:\n"
-    "  --port N               port to listen on (default 8765; 0 picks a free one)\n"
-    "  --host ADDR            address to listen on (default 127.0.0.1, loopback only)\n"
-    "faults for tests (PATH is a request path such as /main.txt; each repeatable):\n"
-    "  --delay PATH=SECONDS   answer PATH after SECONDS\n"
-    "  --status PATH=CODE     answer PATH with status CODE\n"
-    "  --stall PATH           accept requests for PATH and never answer\n"
-    "  --reset PATH           send part of PATH's body, then close the connection\n"
-    "  --redirect PATH=URL    answer PATH with a 302 to URL\n";
+    "without a whole head, if that is over a second.\n";
 
-constexpr const char* kLintHelp =
+constexpr const char* kFaultGroup =
+    "faults for tests (PATH is a request path such as /main.txt; each repeatable)";
+
+constexpr const char* kLintUsage =
     "usage: morva-switchboard lint DIR [options]\n"
-    "       morva-switchboard lint --config [FILE] [options]\n"
-    "\n"
+    "       morva-switchboard lint --config [FILE] [options]\n";
+
+constexpr const char* kLintAbout =
     "Says, file by file, what the game will make of its remote switch files:\n"
     "the main accounts list, the account status files it links to, the\n"
     "ads-state file and the element toggle file. With DIR, the files are read\n"
@@ -82,23 +78,45 @@ constexpr const char* kLintHelp =
     "device in a file's place.\n"
     "\n"
     "Exit status: 0 when the game reads everything as written (warnings\n"
-    "allowed), 1 when it will not, 2 on a usage error.\n"
-    "\n"
-    "options:\n"
-    "  --main NAME        the main accounts list in DIR (default main.txt)\n"
-    "  --ads-state NAME   the ads-state file in DIR (default ads-state.txt)\n"
-    "  --elements NAME    the element toggle file in DIR (default elements.txt)\n"
-    "  --base URL         account and image links under URL are files of DIR\n"
-    "  --activator NAME   the more-games activator in DIR (default more-games-activator.txt)\n"
-    "  --catalogue NAME   the more-games catalogue in DIR (default more-games.json)\n"
-    "  --config [FILE]    fetch the deployment settings' links instead of reading DIR\n"
-    "  --timeout SECONDS  give up on the links still open after SECONDS (default 30)\n"
-    "  --json             one JSON document instead of text\n";
+    "allowed), 1 when it will not, 2 on a usage error.\n";
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "morva-switchboard: %s\n%s", message.c_str(), kUsage);
   return 2;
 }
+
+// Help in the tool's own layout: the command's usage lines, what it does,
+// then its options in groups, each with the name of its value.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  HelpFormatter() { column_width(25); }
+
+  std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode mode) const override {
+    if (app->get_parent() == nullptr) {
+      // The whole tool: the synopsis, then every command's help.
+      std::string out = kUsage;
+      for (const CLI::App* command : app->get_subcommands({}))
+        if (!command->get_group().empty()) out += "\n" + make_help(command, command->get_name(), mode);
+      return out;
+    }
+    std::string out = app->get_name() == "serve" ? kServeUsage : kLintUsage;
+    out += "\n" + app->get_description();
+    // Each group of options under its heading, in the order first used.
+    for (const std::string& group : app->get_groups()) {
+      std::vector<const CLI::Option*> options = app->get_options(
+          [&group](const CLI::Option* o) { return o->get_group() == group && o->nonpositional(); });
+      if (group.empty() || options.empty()) continue;
+      out += (group == "options" ? "\n" : "") + group + ":\n";
+      for (const CLI::Option* option : options) out += make_option(option, false);
+    }
+    return out;
+  }
+
+  // Only the value's name: the defaults are in the descriptions.
+  std::string make_option_opts(const CLI::Option* option) const override {
+    return option->get_type_size() == 0 ? "" : " " + option->get_type_name();
+  }
+};
 
 // "PATH=VALUE" split at the first "=".
 bool SplitPair(const std::string& text, std::string& path, std::string& value) {
@@ -109,52 +127,56 @@ bool SplitPair(const std::string& text, std::string& path, std::string& value) {
   return true;
 }
 
-int Serve(const std::vector<std::string>& args) {
-  sb::ServeOptions options;
+// The whole of `text` as a number, or nothing.
+template <typename Number>
+std::optional<Number> ParseNumber(const std::string& text) {
+  Number n{};
+  const char* end = text.data() + text.size();
+  auto [stop, ec] = std::from_chars(text.data(), end, n);
+  if (ec != std::errc() || stop != end) return std::nullopt;
+  return n;
+}
+
+// The check of a PATH=VALUE option; `value` says what is wrong with the
+// part after "=" (empty: nothing).
+CLI::Validator PairCheck(std::string want, std::function<std::string(const std::string&)> value = {}) {
+  return CLI::Validator(
+      [want, value](std::string& text) -> std::string {
+        std::string path, after;
+        if (!SplitPair(text, path, after)) return "wants " + want;
+        return value ? value(after) : std::string();
+      },
+      "");
+}
+
+// What `serve` was given.
+struct ServeArgs {
   std::string folder;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kServeHelp, stdout);
-      return 0;
-    }
-    bool takesValue = a == "--port" || a == "--host" || a == "--delay" || a == "--status" || a == "--stall" ||
-                      a == "--reset" || a == "--redirect";
-    if (takesValue && i + 1 == args.size()) return UsageError(a + " needs a value");
-    std::string path, value;
-    try {
-      if (a == "--port") {
-        options.port = std::stoi(args[++i]);
-        if (options.port < 0 || options.port > 65535) return UsageError("--port: not a port");
-      } else if (a == "--host") {
-        options.host = args[++i];
-      } else if (a == "--delay") {
-        if (!SplitPair(args[++i], path, value)) return UsageError("--delay wants PATH=SECONDS");
-        options.faults.delaySeconds[path] = std::stod(value);
-      } else if (a == "--status") {
-        if (!SplitPair(args[++i], path, value)) return UsageError("--status wants PATH=CODE");
-        options.faults.status[path] = std::stoi(value);
-        if (options.faults.status[path] < 200 || options.faults.status[path] > 599)
-          return UsageError("--status: a code from 200 to 599");
-      } else if (a == "--redirect") {
-        if (!SplitPair(args[++i], path, value)) return UsageError("--redirect wants PATH=URL");
-        options.faults.redirect[path] = value;
-      } else if (a == "--stall") {
-        options.faults.stall.insert(sb::FaultPath(args[++i]));
-      } else if (a == "--reset") {
-        options.faults.reset.insert(sb::FaultPath(args[++i]));
-      } else if (a.starts_with("-")) {
-        return UsageError("serve: unknown option " + a);
-      } else if (folder.empty()) {
-        folder = a;
-      } else {
-        return UsageError("serve: one folder only");
-      }
-    } catch (const std::exception&) {
-      return UsageError(a + ": not a number: " + args[i]);
-    }
-  }
-  if (folder.empty()) return UsageError("serve: which folder?");
+  std::vector<std::string> delay, status, stall, reset, redirect;
+};
+
+// What `lint` was given.
+struct LintArgs {
+  std::string folder, base, configFile;
+  std::string mainName = "main.txt", adsStateName = "ads-state.txt", elementsName = "elements.txt";
+  std::string activatorName = "more-games-activator.txt", catalogueName = "more-games.json";
+  bool catalogueAsked = false;
+  bool json = false, fromConfig = false;
+  sb::FetchOptions fetch;
+};
+
+int Serve(sb::ServeOptions options, const ServeArgs& args) {
+  // Each pair was checked as it was parsed.
+  std::string path, value;
+  for (const std::string& pair : args.delay)
+    if (SplitPair(pair, path, value)) options.faults.delaySeconds[path] = *ParseNumber<double>(value);
+  for (const std::string& pair : args.status)
+    if (SplitPair(pair, path, value)) options.faults.status[path] = *ParseNumber<int>(value);
+  for (const std::string& pair : args.redirect)
+    if (SplitPair(pair, path, value)) options.faults.redirect[path] = value;
+  for (const std::string& p : args.stall) options.faults.stall.insert(sb::FaultPath(p));
+  for (const std::string& p : args.reset) options.faults.reset.insert(sb::FaultPath(p));
+  const std::string& folder = args.folder;
   if (!std::filesystem::is_directory(folder)) {
     std::fprintf(stderr, "morva-switchboard: %s is not a folder\n", folder.c_str());
     return 1;
@@ -247,56 +269,14 @@ sb::Report LintConfig(const std::string& configFile, const sb::FetchOptions& fet
   return report;
 }
 
-int Lint(const std::vector<std::string>& args) {
-  std::string folder, base, configFile;
-  std::string mainName = "main.txt", adsStateName = "ads-state.txt", elementsName = "elements.txt";
-  std::string activatorName = "more-games-activator.txt", catalogueName = "more-games.json";
-  bool catalogueAsked = false;
-  bool json = false, fromConfig = false;
-  sb::FetchOptions fetch;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(kLintHelp, stdout);
-      return 0;
-    }
-    bool takesValue = a == "--main" || a == "--ads-state" || a == "--elements" || a == "--base" ||
-                      a == "--timeout" || a == "--activator" || a == "--catalogue";
-    if (takesValue && i + 1 == args.size()) return UsageError(a + " needs a value");
-    if (a == "--json") {
-      json = true;
-    } else if (a == "--config") {
-      fromConfig = true;
-      if (i + 1 < args.size() && !args[i + 1].starts_with("-")) configFile = args[++i];
-    } else if (a == "--main") {
-      mainName = args[++i];
-    } else if (a == "--ads-state") {
-      adsStateName = args[++i];
-    } else if (a == "--elements") {
-      elementsName = args[++i];
-    } else if (a == "--activator") {
-      activatorName = args[++i];
-      catalogueAsked = true;
-    } else if (a == "--catalogue") {
-      catalogueName = args[++i];
-      catalogueAsked = true;
-    } else if (a == "--base") {
-      base = args[++i];
-    } else if (a == "--timeout") {
-      try {
-        fetch.timeoutSeconds = std::stoi(args[++i]);
-      } catch (const std::exception&) {
-        return UsageError("--timeout: not a number");
-      }
-      if (fetch.timeoutSeconds < 1) return UsageError("--timeout: at least 1 second");
-    } else if (a.starts_with("-")) {
-      return UsageError("lint: unknown option " + a);
-    } else if (folder.empty()) {
-      folder = a;
-    } else {
-      return UsageError("lint: one folder only");
-    }
-  }
+int Lint(LintArgs args) {
+  // The parsed arguments under the names the checks below use.
+  std::string &folder = args.folder, &base = args.base, &configFile = args.configFile;
+  const std::string &mainName = args.mainName, &adsStateName = args.adsStateName,
+                    &elementsName = args.elementsName, &activatorName = args.activatorName,
+                    &catalogueName = args.catalogueName;
+  const bool catalogueAsked = args.catalogueAsked, json = args.json, fromConfig = args.fromConfig;
+  const sb::FetchOptions& fetch = args.fetch;
   if (fromConfig && !folder.empty() && configFile.empty()) std::swap(folder, configFile);
   if (fromConfig && !folder.empty()) return UsageError("lint: a folder or --config, not both");
   if (!fromConfig && folder.empty()) return UsageError("lint: which folder? (or --config)");
@@ -341,22 +321,123 @@ int Lint(const std::vector<std::string>& args) {
   return report.Worst() == sb::Severity::Error ? 1 : 0;
 }
 
+// Parses the command line and runs the command; returns the exit status.
+int Run(int argc, char** argv) {
+  CLI::App app{"Serves and lints the game's remote switch files.", "morva-switchboard"};
+  app.formatter(std::make_shared<HelpFormatter>());
+  app.require_subcommand(1);
+  // As given last, like any one-value option of the game's.
+  app.option_defaults()->group("options")->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  // Every option of the command, each value its own argument.
+  auto repeatable = [](CLI::Option* option) {
+    return option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+        ->allow_extra_args(false)
+        ->group(kFaultGroup);
+  };
+
+  sb::ServeOptions serveOptions;
+  ServeArgs serveArgs;
+  CLI::App* serve = app.add_subcommand("serve", kServeAbout);
+  serve->set_help_flag("-h,--help", "this help");
+  serve->add_option("DIR", serveArgs.folder, "the folder to serve")->required();
+  serve->add_option("--port", serveOptions.port, "port to listen on (default 8765; 0 picks a free one)")
+      ->type_name("N")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            std::optional<int> port = ParseNumber<int>(text);
+            return port && *port >= 0 && *port <= 65535 ? "" : "not a port: " + text;
+          },
+          ""));
+  serve->add_option("--host", serveOptions.host, "address to listen on (default 127.0.0.1, loopback only)")
+      ->type_name("ADDR");
+  repeatable(serve->add_option("--delay", serveArgs.delay, "answer PATH after SECONDS")
+                 ->type_name("PATH=SECONDS")
+                 ->check(PairCheck("PATH=SECONDS", [](const std::string& v) {
+                   return ParseNumber<double>(v) ? "" : "not a number: " + v;
+                 })));
+  repeatable(serve->add_option("--status", serveArgs.status, "answer PATH with status CODE")
+                 ->type_name("PATH=CODE")
+                 ->check(PairCheck("PATH=CODE", [](const std::string& v) {
+                   std::optional<int> code = ParseNumber<int>(v);
+                   return code && *code >= 200 && *code <= 599 ? "" : "a code from 200 to 599, not " + v;
+                 })));
+  repeatable(serve->add_option("--stall", serveArgs.stall, "accept requests for PATH and never answer")
+                 ->type_name("PATH"));
+  repeatable(
+      serve->add_option("--reset", serveArgs.reset, "send part of PATH's body, then close the connection")
+          ->type_name("PATH"));
+  repeatable(serve->add_option("--redirect", serveArgs.redirect, "answer PATH with a 302 to URL")
+                 ->type_name("PATH=URL")
+                 ->check(PairCheck("PATH=URL")));
+
+  LintArgs lintArgs;
+  CLI::App* lint = app.add_subcommand("lint", kLintAbout);
+  lint->set_help_flag("-h,--help", "this help");
+  lint->add_option("DIR", lintArgs.folder, "the folder of switch files");
+  lint->add_option("--main", lintArgs.mainName, "the main accounts list in DIR (default main.txt)")
+      ->type_name("NAME");
+  lint->add_option("--ads-state", lintArgs.adsStateName, "the ads-state file in DIR (default ads-state.txt)")
+      ->type_name("NAME");
+  lint->add_option("--elements", lintArgs.elementsName,
+                   "the element toggle file in DIR (default elements.txt)")
+      ->type_name("NAME");
+  lint->add_option("--base", lintArgs.base, "account and image links under URL are files of DIR")
+      ->type_name("URL");
+  CLI::Option* activator =
+      lint->add_option("--activator", lintArgs.activatorName,
+                       "the more-games activator in DIR (default more-games-activator.txt)")
+          ->type_name("NAME");
+  CLI::Option* catalogue = lint->add_option("--catalogue", lintArgs.catalogueName,
+                                            "the more-games catalogue in DIR (default more-games.json)")
+                               ->type_name("NAME");
+  CLI::Option* config = lint->add_option("--config", lintArgs.configFile,
+                                         "fetch the deployment settings' links instead of reading DIR")
+                            ->type_name("[FILE]")
+                            ->expected(0, 1);
+  lint->add_option("--timeout", lintArgs.fetch.timeoutSeconds,
+                   "give up on the links still open after SECONDS (default 30)")
+      ->type_name("SECONDS")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            std::optional<int> seconds = ParseNumber<int>(text);
+            if (!seconds) return "not a number: " + text;
+            return *seconds >= 1 ? "" : "at least 1 second";
+          },
+          ""));
+  lint->add_flag("--json", lintArgs.json, "one JSON document instead of text");
+
+  // "help" as a command: the help of every command.
+  app.add_subcommand("help", "the help of every command")->group("");
+
+  if (argc < 2) return UsageError("which command?");
+  std::string command = argv[1];
+  if (!command.starts_with("-") && command != "serve" && command != "lint" && command != "help")
+    return UsageError("unknown command " + command);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app.help().c_str(), stdout);
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    return UsageError(e.what());
+  }
+  if (app.got_subcommand("help")) {
+    std::fputs(app.get_formatter()->make_help(&app, "", CLI::AppFormatMode::Normal).c_str(), stdout);
+    return 0;
+  }
+  lintArgs.fromConfig = config->count() > 0;
+  lintArgs.catalogueAsked = activator->count() > 0 || catalogue->count() > 0;
+  return app.got_subcommand(serve) ? Serve(std::move(serveOptions), serveArgs) : Lint(std::move(lintArgs));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return UsageError("which command?");
-  std::string command = args.front();
-  args.erase(args.begin());
-  if (command == "--help" || command == "-h" || command == "help") {
-    std::fputs(kUsage, stdout);
-    std::fputs("\n", stdout);
-    std::fputs(kServeHelp, stdout);
-    std::fputs("\n", stdout);
-    std::fputs(kLintHelp, stdout);
-    return 0;
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    // A folder that cannot be looked at (a loop of links, say), or no memory.
+    std::fprintf(stderr, "morva-switchboard: %s\n", e.what());
+    return 1;
   }
-  if (command == "serve") return Serve(args);
-  if (command == "lint") return Lint(args);
-  return UsageError("unknown command " + command);
 }

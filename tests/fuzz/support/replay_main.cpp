@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,7 +28,9 @@ bool Skipped(const std::filesystem::path& file) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Replay(int argc, char** argv) {
   if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
   std::vector<std::filesystem::path> files;
   for (int i = 1; i < argc; ++i) {
@@ -58,4 +62,19 @@ int main(int argc, char** argv) {
   }
   std::printf("replayed %zu inputs (%zu skipped as open)\n", ran, open);
   return ran > 0 ? 0 : 1;
+}
+
+}  // namespace
+
+// An exception out of a harness is a crash, as under libFuzzer: it is named
+// and the program aborts.
+int main(int argc, char** argv) {
+  try {
+    return Replay(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "uncaught exception: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "uncaught exception\n");
+  }
+  std::abort();
 }

@@ -53,7 +53,8 @@ std::optional<WavInfo> ReadWav(const fs::path& path) {
       info.bits = static_cast<int>(Le(b, body + 14, 2));
       haveFormat = info.channels > 0 && info.sampleRate > 0 && info.bits > 0;
     } else if (id == "data" && haveFormat) {
-      info.seconds = static_cast<double>(size) / (info.sampleRate * info.channels * (info.bits / 8));
+      const int bytesPerSample = info.bits / 8;
+      info.seconds = static_cast<double>(size) / (info.sampleRate * info.channels * bytesPerSample);
       return info;
     }
     at = body + size + (size & 1);

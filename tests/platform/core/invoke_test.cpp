@@ -143,7 +143,7 @@ TEST_F(CoreDelayedCalls, CancelByNameOrAll) {
     bool stillInvoking;
     Lines expected;
   };
-  for (auto c : {
+  for (const auto& c : {
            Case{"by name", [](Caller& x) { x.CancelInvoke("A"); }, true, {"X.B@1", "Y.A@1"}},
            Case{"by member pointer", [](Caller& x) { x.CancelInvoke(&Caller::A); }, true, {"X.B@1", "Y.A@1"}},
            Case{"all", [](Caller& x) { x.CancelInvoke(); }, false, {"Y.A@1"}},

@@ -38,7 +38,7 @@ struct FpsWorld {
     camera->transform().localPosition = {0, 0.6f, 0};
   }
   void Run(double seconds) {
-    const int frames = static_cast<int>(seconds * 60 + 0.5);
+    const int frames = static_cast<int>(std::lround(seconds * 60));
     for (int i = 0; i < frames; ++i) engine.Step(1.0 / 60);
   }
   Vec3 at() const { return player->transform().position(); }

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "PNG: the file ends inside a chunk"},
         BadImageCase{"TruncatedJpeg", [] { return Cut(JpegOf(Pattern(64, 64)), 0.5); }, "JPEG: "},
-        BadImageCase{"Gif", [] { return Text("GIF89a\x01\x00\x01\x00"); }, "not a PNG or JPEG image"},
+        BadImageCase{"Gif", [] { return Text(std::string("GIF89a\x01\x00\x01\x00", 10)); }, "not a PNG or JPEG image"},
         BadImageCase{"NoBytes", [] { return Bytes{}; }, "not a PNG or JPEG image: no bytes"},
         BadImageCase{"HtmlErrorPage",
                      [] { return Text("<!DOCTYPE html><html><body>502 Bad Gateway</body></html>"); },

@@ -4,6 +4,7 @@
 // writes down the contact and trigger calls it receives.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -87,7 +88,7 @@ class PhysicsTest : public ::testing::Test {
   }
   // Frames of 1/60 s until `seconds` of real time have passed.
   void Run(double seconds) {
-    const int frames = static_cast<int>(seconds * 60 + 0.5);
+    const int frames = static_cast<int>(std::lround(seconds * 60));
     for (int i = 0; i < frames; ++i) engine.Step(1.0 / 60);
   }
   ContactRecorder* Listen(Component* on) { return on->gameObject().AddComponent<ContactRecorder>(); }

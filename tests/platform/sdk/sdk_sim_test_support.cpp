@@ -1,5 +1,7 @@
 #include "tests/platform/sdk/sdk_sim_test_support.h"
 
+#include <cmath>
+
 namespace morva::sdk_test {
 
 MORVA_DEFINE_COMPONENT(SecondProbe)
@@ -23,7 +25,7 @@ sim::Simulators& SdkSimTest::Install(const Json& settings, bool driverMode) {
 }
 
 void SdkSimTest::Run(double seconds, double dt) {
-  const long frames = static_cast<long>(seconds / dt + 0.5);
+  const long frames = std::lround(seconds / dt);
   for (long i = 0; i < frames; ++i) engine_->Step(dt);
 }
 
