@@ -61,7 +61,8 @@ TEST(PictureBudget, HandsOutItsPermitsAtOnceThenInTheOrderAskedAsTheyComeBack) {
 
 TEST(PictureBudget, APermitCopiedGoesBackWithItsLastCopyAndCopiesOfTheBudgetShareItsCount) {
   PictureBudget budget(1);
-  PictureBudget same = budget;
+  // The copy is what is tested: it shares the budget's count.
+  PictureBudget same = budget;  // NOLINT(performance-unnecessary-copy-initialization)
   PicturePermit first;
   budget.Acquire([&](PicturePermit p) { first = std::move(p); });
   ASSERT_TRUE(first.held());
