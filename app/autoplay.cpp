@@ -8,8 +8,8 @@
 #include <optional>
 #include <ostream>
 
-#include "game/flow/game_prefs.h"
 #include "app/game_app.h"
+#include "game/flow/game_prefs.h"
 #include "platform/core/input_file.h"
 #include "platform/core/object.h"
 #include "platform/fps/mouse_look.h"

@@ -91,7 +91,8 @@ int main(int argc, char** argv) {
     return RunMorva(argc, argv);
   } catch (const std::system_error& e) {
     // std::thread reports a stack it could not map as "try again".
-    if (e.code() != std::errc::resource_unavailable_try_again && e.code() != std::errc::not_enough_memory) throw;
+    if (e.code() != std::errc::resource_unavailable_try_again && e.code() != std::errc::not_enough_memory)
+      throw;
     std::cerr << "morva: out of memory (" << e.what() << ")\n";
     return kOutOfMemoryExit;
   }

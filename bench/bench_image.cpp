@@ -91,8 +91,8 @@ BENCHMARK(BM_PngEncode_Spng)
     ->Args({1, SPNG_FILTER_CHOICE_SUB, -1})  // what EncodePng uses
     ->Args({1, SPNG_FILTER_CHOICE_UP, -1})
     ->Args({1, SPNG_FILTER_CHOICE_PAETH, -1})
-    ->Args({6, SPNG_FILTER_CHOICE_UP, 3})  // Z_RLE
-    ->Args({1, SPNG_FILTER_CHOICE_SUB, 2})  // Z_HUFFMAN_ONLY
+    ->Args({6, SPNG_FILTER_CHOICE_UP, 3})     // Z_RLE
+    ->Args({1, SPNG_FILTER_CHOICE_SUB, 2})    // Z_HUFFMAN_ONLY
     ->Args({0, SPNG_FILTER_CHOICE_NONE, -1})  // stored, unfiltered: the floor
     ->Unit(benchmark::kMillisecond);
 

@@ -138,7 +138,8 @@ void BM_MoreGamesSecondLaunch30(benchmark::State& state) {
   state.counters["first_image_bytes"] = static_cast<double>(first.imageBytes);
   state.counters["second_image_bytes"] = static_cast<double>(second.imageBytes);
   state.counters["second_vs_first"] =
-      first.imageBytes > 0 ? static_cast<double>(second.imageBytes) / static_cast<double>(first.imageBytes) : 0;
+      first.imageBytes > 0 ? static_cast<double>(second.imageBytes) / static_cast<double>(first.imageBytes)
+                           : 0;
   state.counters["not_modified"] = second.notModified;
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/audio/audio_source.h"
 #include "bench/bench_support.h"
+#include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
 #include "platform/tween/tweener.h"
 

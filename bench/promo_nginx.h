@@ -31,9 +31,12 @@ class PromoNginx {
     dir_ = templ;
     names_ = WritePromoImages(dir_ / "html", count);
     for (const std::string& n : names_) totalBytes_ += std::filesystem::file_size(dir_ / "html" / n);
-    if (!nginx_.Start(dir_, "  log_format sent '$bytes_sent $request_length';\n"
-                            "  access_log " + dir_.string() + "/access.log sent;\n"
-                            "  types { image/png png; image/jpeg jpg; }\n"))
+    if (!nginx_.Start(dir_,
+                      "  log_format sent '$bytes_sent $request_length';\n"
+                      "  access_log " +
+                          dir_.string() +
+                          "/access.log sent;\n"
+                          "  types { image/png png; image/jpeg jpg; }\n"))
       return;
     base_ = nginx_.base();
     for (const std::string& n : names_) urls_.push_back(base_ + n);

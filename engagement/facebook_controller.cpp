@@ -71,6 +71,8 @@ void FacebookController::OnInitComplete() {
                       {{kActivationParameter, sdk::AppEventValue(std::string(kActivationValue))}});
 }
 
-void FacebookController::OnHideGame(bool isGameShown) { engine().time().SetTimeScale(isGameShown ? 1.0f : 0.0f); }
+void FacebookController::OnHideGame(bool isGameShown) {
+  engine().time().SetTimeScale(isGameShown ? 1.0f : 0.0f);
+}
 
 }  // namespace morva

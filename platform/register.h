@@ -1,5 +1,6 @@
 #pragma once
-// The engine layer's scene component types (animation, sound, UI, input, physics, player controller, tween paths).
+// The engine layer's scene component types (animation, sound, UI, input, physics, player controller, tween
+// paths).
 namespace morva {
 
 class ComponentRegistry;

@@ -9,8 +9,8 @@
 // line (once) and that copy is skipped.
 #include "game/flow/fixed_touch_field.h"
 #include "platform/core/behaviour.h"
-#include "platform/ui/joystick.h"
 #include "platform/reflect/builder.h"
+#include "platform/ui/joystick.h"
 
 namespace morva {
 

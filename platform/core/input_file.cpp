@@ -16,8 +16,7 @@ std::optional<std::string> ReadInputFile(const std::filesystem::path& file, std:
     error = file.string() + ": is not a regular file";
     return std::nullopt;
   }
-  const std::string tooLarge =
-      file.string() + ": is larger than " + std::to_string(maxBytes >> 20) + " MiB";
+  const std::string tooLarge = file.string() + ": is larger than " + std::to_string(maxBytes >> 20) + " MiB";
   const std::uintmax_t size = std::filesystem::file_size(file, ec);
   if (!ec && size > maxBytes) {
     error = tooLarge;

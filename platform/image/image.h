@@ -28,8 +28,8 @@ struct RgbaImage {
 };
 
 struct ImageLimits {
-  static constexpr int64_t kMaxPixels = int64_t{16} << 20;     // 16 M pixels
-  static constexpr size_t kMaxInputBytes = size_t{16} << 20;   // 16 MiB of encoded input
+  static constexpr int64_t kMaxPixels = int64_t{16} << 20;    // 16 M pixels
+  static constexpr size_t kMaxInputBytes = size_t{16} << 20;  // 16 MiB of encoded input
 };
 
 struct DecodedImage {

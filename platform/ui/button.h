@@ -64,7 +64,7 @@ class Button : public Behaviour, public PointerHandler {
 
  private:
   std::vector<std::function<void()>> listeners_;
-  int pressCount_ = 0;  // pointers whose down this button received
+  int pressCount_ = 0;     // pointers whose down this button received
   bool clicking_ = false;  // Click is running (its calls and listeners)
 };
 

@@ -64,16 +64,23 @@ TEST(SocialStartTable, EachStartOfTheSocialSdkEndsAsItsPathSays) {
     size_t failureLines;
   };
   const Case cases[] = {
-      {"first launch: initialise, then activate and log the one event", false, false,
-       {"initialize", "initComplete", "activateApp", "logAppEvent"}, 0},
+      {"first launch: initialise, then activate and log the one event",
+       false,
+       false,
+       {"initialize", "initComplete", "activateApp", "logAppEvent"},
+       0},
       {"already initialised: activate directly, no event", true, false, {"activateApp"}, 0},
       {"already initialised, whatever a later Init would do", true, true, {"activateApp"}, 0},
-      {"initialisation fails: one line, nothing sent, no retry", false, true,
-       {"initialize", "initComplete"}, 1},
+      {"initialisation fails: one line, nothing sent, no retry",
+       false,
+       true,
+       {"initialize", "initComplete"},
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SocialWorld world(Json{{"social", {{"initializedAtStart", c.initializedAtStart}, {"failInit", c.failInit}}}});
+    SocialWorld world(
+        Json{{"social", {{"initializedAtStart", c.initializedAtStart}, {"failInit", c.failInit}}}});
     world.Make();
     EXPECT_EQ(world.Events("analytics"), SocialEvents{"initialize"}) << "at enable, before any frame";
     EXPECT_TRUE(world.Events("social").empty()) << "the social SDK waits for the start step";
@@ -105,8 +112,8 @@ TEST_F(SocialTest, TheSdksScreensFreezeTheGameAndHandingBackSetsTimeScaleOneEven
     bool shown;
     float after;
   };
-  for (auto [before, shown, after] : {Step{1, false, 0}, {0, true, 1}, {0.5f, false, 0}, {0.5f, true, 1},
-                                      {0, false, 0}, {0, true, 1}}) {
+  for (auto [before, shown, after] :
+       {Step{1, false, 0}, {0, true, 1}, {0.5f, false, 0}, {0.5f, true, 1}, {0, false, 0}, {0, true, 1}}) {
     SCOPED_TRACE("time scale " + std::to_string(before) + (shown ? ", shown again" : ", hidden"));
     engine.time().SetTimeScale(before);
     EXPECT_EQ(Hide(shown)["ok"], true);

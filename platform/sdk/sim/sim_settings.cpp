@@ -36,8 +36,8 @@ class Reader {
     const Json* v = Find(key);
     if (!v) return;
     // An unsigned JSON integer beyond the signed range would wrap when read signed.
-    const bool whole = v->is_number_unsigned() ? v->get<uint64_t>() <= static_cast<uint64_t>(max)
-                                               : v->is_number_integer();
+    const bool whole =
+        v->is_number_unsigned() ? v->get<uint64_t>() <= static_cast<uint64_t>(max) : v->is_number_integer();
     if (!whole || v->get<long long>() < min || v->get<long long>() > max) {
       Bad(key, "must be a whole number from " + std::to_string(min) + " to " + std::to_string(max),
           std::to_string(out));

@@ -73,8 +73,10 @@ bool SocialSim::HideGame(bool shown, std::string& error) {
 }
 
 Json SocialSim::State() const {
-  return {{"initialized", initialized_},         {"initCalls", initCalls_},
-          {"activations", activations_},         {"appEvents", appEvents_},
+  return {{"initialized", initialized_},
+          {"initCalls", initCalls_},
+          {"activations", activations_},
+          {"appEvents", appEvents_},
           {"hideCallback", bool(onHideGame_)}};
 }
 

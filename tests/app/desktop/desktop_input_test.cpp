@@ -5,9 +5,9 @@
 
 #include "app/desktop/desktop_input.h"
 #include "game/flow/fixed_touch_field.h"
-#include "platform/ui/joystick.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/joystick.h"
 #include "tests/platform/ui/pointer_test_support.h"
 
 namespace morva::desktop_test {

@@ -43,8 +43,7 @@ class FuzzScenes final : public morva::SceneProvider {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static morva::fuzz::FuzzGame checker(false);  // for its registry
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  morva::SceneParseResult parsed =
-      morva::ParseSceneText(text, kLabel, checker.app().registry());
+  morva::SceneParseResult parsed = morva::ParseSceneText(text, kLabel, checker.app().registry());
   if (!parsed.document) return 0;
 
   morva::fuzz::FuzzGame game(false);

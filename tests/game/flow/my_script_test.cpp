@@ -7,10 +7,10 @@
 #include "game/flow/fixed_touch_field.h"
 #include "platform/fps/mouse_look.h"
 #include "platform/fps/rigidbody_first_person_controller.h"
-#include "platform/ui/joystick.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/ui/graphic.h"
+#include "platform/ui/joystick.h"
 #include "tests/platform/ui/pointer_test_support.h"
 
 namespace morva::pointer_test {

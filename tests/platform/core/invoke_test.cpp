@@ -201,7 +201,8 @@ TEST_F(CoreDelayedCalls, ARepeatingCallShorterThanTheFrameDoesNotHoldBackOtherCa
   Frames(6, 0.25);
   const Lines got = trace->Take();
   EXPECT_EQ(std::count(got.begin(), got.end(), "Y.B@4"), 1) << ::testing::PrintToString(got);
-  EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const std::string& l) { return l.rfind("X.A@", 0) == 0; }), 6);
+  EXPECT_EQ(
+      std::count_if(got.begin(), got.end(), [](const std::string& l) { return l.rfind("X.A@", 0) == 0; }), 6);
 }
 
 TEST_F(CoreDelayedCalls, RepeatingCallCanCancelItself) {
@@ -306,48 +307,63 @@ TEST_F(CoreDelayedCalls, SharedEntriesKeepOrderCancelsAndTheNextProcessing) {
     Lines expected;
   };
   for (const auto& c : {
-           Case{"run of one call", [](Caller& x, Caller&) { for (int i = 0; i < 3; ++i) x.Invoke("A", 0.1f); },
-                1, {"X.A@1", "X.A@1", "X.A@1"}},
+           Case{"run of one call",
+                [](Caller&x, Caller&) {
+                  for (int i = 0; i < 3; ++i) x.Invoke("A", 0.1f);
+                },
+                1,
+                {"X.A@1", "X.A@1", "X.A@1"}},
            Case{"other object between",
-                [](Caller& x, Caller& y) {
+                [](Caller&x, Caller&y) {
                   x.Invoke("A", 0.1f);
                   y.Invoke("A", 0.1f);
                   x.Invoke("A", 0.1f);
                 },
-                3, {"X.A@1", "Y.A@1", "X.A@1"}},
+                3,
+                {"X.A@1", "Y.A@1", "X.A@1"}},
            Case{"other operation between",
-                [](Caller& x, Caller&) {
+                [](Caller&x, Caller&) {
                   x.Invoke("A", 0.1f);
                   x.Invoke("B", 0.1f);
                   x.Invoke("A", 0.1f);
                 },
-                3, {"X.A@1", "X.B@1", "X.A@1"}},
+                3,
+                {"X.A@1", "X.B@1", "X.A@1"}},
            Case{"other due time between: order by due time",
-                [](Caller& x, Caller&) {
+                [](Caller&x, Caller&) {
                   x.Invoke("A", 0.1f);
                   x.Invoke("B", 0.05f);
                   x.Invoke("A", 0.1f);
                 },
-                2, {"X.B@1", "X.A@1", "X.A@1"}},
+                2,
+                {"X.B@1", "X.A@1", "X.A@1"}},
            Case{"repeating and one-shot differ",
-                [](Caller& x, Caller&) {
+                [](Caller&x, Caller&) {
                   x.Invoke("A", 0.1f);
                   x.InvokeRepeating("A", 0.1f, 0.5f);
                 },
-                2, {"X.A@1", "X.A@1"}},
+                2,
+                {"X.A@1", "X.A@1"}},
            Case{"cancel between: a fresh entry",
-                [](Caller& x, Caller&) {
+                [](Caller&x, Caller&) {
                   x.Invoke("A", 0.1f);
                   x.CancelInvoke("A");
                   x.Invoke("A", 0.1f);
                 },
-                2, {"X.A@1"}},
+                2,
+                {"X.A@1"}},
            Case{"a run cancels the rest",
-                [](Caller& x, Caller&) { for (int i = 0; i < 5; ++i) x.Invoke("StopAtThree", 0.1f); },
-                1, {"X.StopAtThree@1", "X.StopAtThree@1", "X.StopAtThree@1"}},
+                [](Caller&x, Caller&) {
+                  for (int i = 0; i < 5; ++i) x.Invoke("StopAtThree", 0.1f);
+                },
+                1,
+                {"X.StopAtThree@1", "X.StopAtThree@1", "X.StopAtThree@1"}},
            Case{"zero-delay calls from a run wait for the next processing",
-                [](Caller& x, Caller&) { for (int i = 0; i < 2; ++i) x.Invoke("Chain", 0.1f); },
-                1, {"X.Chain@1", "X.Chain@1", "X.A@2", "X.A@2"}},
+                [](Caller&x, Caller&) {
+                  for (int i = 0; i < 2; ++i) x.Invoke("Chain", 0.1f);
+                },
+                1,
+                {"X.Chain@1", "X.Chain@1", "X.A@2", "X.A@2"}},
        }) {
     auto e = NewEngine(trace);
     auto* cx = e->CreateObject("X")->AddComponent<Caller>();

@@ -81,7 +81,8 @@ TEST_F(PhysicsKeepOutFixture, WallsAndClosedDoorsHoldAFigureWalkedByItsTransform
     if (c.step.z != 0) {
       EXPECT_NEAR(at.z, c.step.z * 240, 0.05f) << c.what;  // the sideways part is kept
     }
-    for (GameObject* g : {&floor->gameObject(), &wall->gameObject(), &figure->gameObject()}) engine.Destroy(g);
+    for (GameObject* g : {&floor->gameObject(), &wall->gameObject(), &figure->gameObject()})
+      engine.Destroy(g);
     engine.Step(0);
   }
 }
@@ -98,7 +99,7 @@ TEST_F(PhysicsKeepOutFixture, OnOpenFloorTheFigureGoesExactlyWhereItIsWalked) {
     expected = expected + walker->step;
     ASSERT_NEAR(Distance(figure->transform().position(), expected), 0.0f, 1e-4f) << "frame " << frame;
   }
-  EXPECT_EQ(figure->transform().position().y, 0.0f);  // no gravity, no sinking into the floor
+  EXPECT_EQ(figure->transform().position().y, 0.0f);                // no gravity, no sinking into the floor
   EXPECT_NEAR(figure->transform().eulerAngles().y, 120.0f, 0.01f);  // turned only as it was turned
   EXPECT_NEAR(figure->velocity().Length(), 0.0f, 1e-6f);
 }

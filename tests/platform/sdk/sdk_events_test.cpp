@@ -141,7 +141,8 @@ TEST_F(SdkEvents, BadSdkCommandsAreRefusedWithAReason) {
   const Case cases[] = {
       {{{"action", "state"}}, "\"sdk\" (a string) is required"},
       {{{"sdk", "admob"}}, "\"action\" (a string) is required"},
-      {{{"sdk", "facebook"}, {"action", "close"}}, "unknown sdk \"facebook\" (admob, second, review, social or any)"},
+      {{{"sdk", "facebook"}, {"action", "close"}},
+       "unknown sdk \"facebook\" (admob, second, review, social or any)"},
       {{{"sdk", "admob"}, {"action", "open"}},
        "unknown admob action \"open\" (close, earn, click, failNextLoad or state)"},
       {{{"sdk", "admob"}, {"action", "click"}}, "no ad is showing"},

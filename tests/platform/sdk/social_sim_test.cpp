@@ -79,7 +79,9 @@ TEST_F(SdkSocial, HideGameNeedsTheCallbackOfASuccessfulInitAndAnswersInTheNextFr
     const char* error;  // "" when the action is taken
   };
   const Case cases[] = {
-      {"initialised at start, Init never called", {{"initializedAtStart", true}}, false,
+      {"initialised at start, Init never called",
+       {{"initializedAtStart", true}},
+       false,
        "the game gave the social SDK no hide-game callback (Init was not called)"},
       {"Init failed", {{"failInit", true}}, true, "the social SDK is not initialised"},
       {"Init succeeded", Json::object(), true, ""},
