@@ -30,12 +30,12 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "integration"))
 from remote_chain import Driven  # noqa: E402
 from static_host import Nginx  # noqa: E402
+from more_games_window import deployment  # noqa: E402
 
 SIDE = 4096
 GNU_TIME = "/usr/bin/time"
 MAX_ROUNDS = 600          # rounds of a few frames and a settle
 CHECK_EVERY = 10          # frames stepped per round
-DEPLOYMENT = os.path.join(ROOT, "assets", "config", "deployment.json")
 
 
 def large_png(side=SIDE):
@@ -59,16 +59,6 @@ def serve(root, base, records, picture):
         f.write("TRUE")
     with open(os.path.join(root, "catalogue.json"), "w") as f:
         json.dump({"allData": games}, f)
-
-
-def deployment(path, base):
-    with open(DEPLOYMENT) as f:
-        settings = json.load(f)
-    settings.update(mainAccsLink="", adsStateLink="", elementsStateLink="",
-                    moreGamesActivatorLink=base + "activator.txt", moreGamesCatalogueLink=base + "catalogue.json")
-    with open(path, "w") as f:
-        json.dump(settings, f)
-    return path
 
 
 def run_once(binary, records, picture):

@@ -23,9 +23,56 @@
 namespace morva {
 namespace {
 
-// Reason phrases for status lines that carry none (HTTP/2 sends only the code).
+void InitCurlOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// Why `url` cannot be fetched (curl's own words), or empty when it can: it must
+// parse as a link with a host, and its scheme must be http or https.
+std::string HttpLinkProblem(const std::string& url) {
+  if (url.empty()) return curl_easy_strerror(CURLE_URL_MALFORMAT);
+  CURLU* u = curl_url();
+  std::string problem;
+  if (CURLUcode rc = curl_url_set(u, CURLUPART_URL, url.c_str(), 0); rc != CURLUE_OK) {
+    problem = std::string(curl_easy_strerror(CURLE_URL_MALFORMAT)) + " (" + curl_url_strerror(rc) + ")";
+  } else {
+    char* scheme = nullptr;
+    curl_url_get(u, CURLUPART_SCHEME, &scheme, 0);
+    const bool web = scheme && (std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0);
+    curl_free(scheme);
+    if (!web) problem = curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL);
+  }
+  curl_url_cleanup(u);
+  return problem;
+}
+
+}  // namespace
+
 const char* HttpReasonPhrase(long status) {
   switch (status) {
+    case 200:
+      return "OK";
+    case 201:
+      return "Created";
+    case 202:
+      return "Accepted";
+    case 204:
+      return "No Content";
+    case 206:
+      return "Partial Content";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 303:
+      return "See Other";
+    case 304:
+      return "Not Modified";
+    case 307:
+      return "Temporary Redirect";
+    case 308:
+      return "Permanent Redirect";
     case 400:
       return "Bad Request";
     case 401:
@@ -104,32 +151,6 @@ const char* HttpReasonPhrase(long status) {
       return "";
   }
 }
-
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// Why `url` cannot be fetched (curl's own words), or empty when it can: it must
-// parse as a link with a host, and its scheme must be http or https.
-std::string HttpLinkProblem(const std::string& url) {
-  if (url.empty()) return curl_easy_strerror(CURLE_URL_MALFORMAT);
-  CURLU* u = curl_url();
-  std::string problem;
-  if (CURLUcode rc = curl_url_set(u, CURLUPART_URL, url.c_str(), 0); rc != CURLUE_OK) {
-    problem = std::string(curl_easy_strerror(CURLE_URL_MALFORMAT)) + " (" + curl_url_strerror(rc) + ")";
-  } else {
-    char* scheme = nullptr;
-    curl_url_get(u, CURLUPART_SCHEME, &scheme, 0);
-    const bool web = scheme && (std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0);
-    curl_free(scheme);
-    if (!web) problem = curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL);
-  }
-  curl_url_cleanup(u);
-  return problem;
-}
-
-}  // namespace
 
 // One transfer as the network thread sees it (not in the anonymous
 // namespace: CurlHttp::Network holds them).

@@ -168,6 +168,12 @@ using HttpRequest = BasicRequest<HttpResult>;
 using ImageTransfer = BasicTransfer<ImageResult>;
 using ImageRequest = BasicRequest<ImageResult>;
 
+// The standard reason phrase of an HTTP status code ("Not Found" for 404),
+// or "" for a code it does not know: the client's error text for a status
+// line that carries none (HTTP/2 sends only the code), and the switchboard's
+// status lines.
+const char* HttpReasonPhrase(long status);
+
 class Http {
  public:
   virtual ~Http() = default;

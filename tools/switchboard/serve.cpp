@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/net/http.h"
 #include "tools/switchboard/request_head.h"
 #include "tools/switchboard/sources.h"
 
@@ -38,65 +39,6 @@ constexpr int kSliceMilliseconds = 100;   // how often a wait looks for Stop() a
 constexpr size_t kChunk = 64 * 1024;      // bytes of a file read and sent at a time
 constexpr size_t kAcceptsPerRound = 256;  // accepts between two reads of the heads already open
 constexpr auto kAcceptPause = std::chrono::milliseconds(100);  // when out of descriptors
-
-const char* ReasonPhrase(int status) {
-  switch (status) {
-    case 200:
-      return "OK";
-    case 201:
-      return "Created";
-    case 202:
-      return "Accepted";
-    case 204:
-      return "No Content";
-    case 206:
-      return "Partial Content";
-    case 301:
-      return "Moved Permanently";
-    case 302:
-      return "Found";
-    case 303:
-      return "See Other";
-    case 304:
-      return "Not Modified";
-    case 307:
-      return "Temporary Redirect";
-    case 308:
-      return "Permanent Redirect";
-    case 400:
-      return "Bad Request";
-    case 401:
-      return "Unauthorized";
-    case 403:
-      return "Forbidden";
-    case 404:
-      return "Not Found";
-    case 405:
-      return "Method Not Allowed";
-    case 408:
-      return "Request Timeout";
-    case 410:
-      return "Gone";
-    case 413:
-      return "Content Too Large";
-    case 429:
-      return "Too Many Requests";
-    case 431:
-      return "Request Header Fields Too Large";
-    case 500:
-      return "Internal Server Error";
-    case 501:
-      return "Not Implemented";
-    case 502:
-      return "Bad Gateway";
-    case 503:
-      return "Service Unavailable";
-    case 504:
-      return "Gateway Timeout";
-    default:
-      return "";  // a status line may carry none
-  }
-}
 
 // 1xx, 204 and 304 answers have no body.
 bool HasBody(int status) { return status >= 200 && status != 204 && status != 304; }
@@ -114,7 +56,7 @@ std::string ContentType(const std::filesystem::path& file) {
 // out when the status has no body.
 std::string AnswerHead(int status, uint64_t contentLength, bool keep,
                        std::initializer_list<std::pair<const char*, std::string>> fields) {
-  std::string head = "HTTP/1.1 " + std::to_string(status) + " " + ReasonPhrase(status) + "\r\n";
+  std::string head = "HTTP/1.1 " + std::to_string(status) + " " + HttpReasonPhrase(status) + "\r\n";
   for (const auto& [name, value] : fields) head += std::string(name) + ": " + value + "\r\n";
   if (HasBody(status)) head += "Content-Length: " + std::to_string(contentLength) + "\r\n";
   head += keep ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
