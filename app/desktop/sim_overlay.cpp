@@ -19,7 +19,8 @@ constexpr float kDpPerScreenHeight = 1080.0f * 160 / 420;
 constexpr sdk::AdSize kSecondBannerSize{320, 50};
 constexpr const char* kSecondNetworkName = "Second network";
 
-constexpr Color kCard{0.07f, 0.07f, 0.09f, 0.97f};
+// A full-screen ad hides the game completely, as the phone's own ad screen does.
+constexpr Color kCard{0.07f, 0.07f, 0.09f, 1};
 constexpr Color kDim{0, 0, 0, 0.6f};
 constexpr Color kPanel{0.97f, 0.97f, 0.97f, 1};
 constexpr Color kPrimary{0.22f, 0.45f, 0.85f, 1};
@@ -44,6 +45,8 @@ Rect Place(Vec2 screen, float w, float h, bool top, bool bottom, bool left, bool
   return {x, y, w, h};
 }
 
+}  // namespace
+
 Rect AdmobBannerRect(Vec2 screen, sdk::AdSize size, sdk::AdPosition p) {
   using P = sdk::AdPosition;
   const float px = screen.y / kDpPerScreenHeight;
@@ -62,8 +65,6 @@ Rect SecondBannerRect(Vec2 screen, sdk::BannerPosition p) {
                p == P::BottomCenter || p == P::BottomLeft || p == P::BottomRight,
                p == P::TopLeft || p == P::BottomLeft, p == P::TopRight || p == P::BottomRight);
 }
-
-}  // namespace
 
 SimOverlay::SimOverlay(Engine& engine) : engine_(engine) {}
 

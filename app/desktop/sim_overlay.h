@@ -2,7 +2,8 @@
 // The simulated SDKs drawn over the game on the desktop, and their buttons.
 //
 //   ad card        while an AdMob interstitial or rewarded ad, or a second
-//                  network ad, is showing: a full-screen card with the
+//                  network ad, is showing: an opaque full-screen card
+//                  (nothing of the game shows through) with the
 //                  network's name, the format, the unit or placement, the
 //                  seconds left when the ad closes on its own, and buttons:
 //                    AdMob           "Close" (and "Earn reward" on a
@@ -36,8 +37,17 @@
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/render/draw_list.h"
+#include "platform/sdk/admob.h"
+#include "platform/sdk/second_network.h"
 
 namespace morva {
+
+// Where a banner's strip lies on a screen of `screenPx` (pixels, origin
+// bottom-left): AdMob's of `size` at `position`, and the second network's
+// standard 320 x 50 banner at its position. The screens' layouts keep what a
+// player reads or taps out of these.
+Rect AdmobBannerRect(Vec2 screenPx, sdk::AdSize size, sdk::AdPosition position);
+Rect SecondBannerRect(Vec2 screenPx, sdk::BannerPosition position);
 
 class SimOverlay {
  public:

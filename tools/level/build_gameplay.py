@@ -7,7 +7,8 @@ levels placed in it, the player and Morva, merged with the hand-made UI.
 
 Inputs, next to this file:
     hospital.plan     the floor plan (walls, floors, doors), one character per metre
-    gameplay_ui.json  the ad and rating controllers and the canvas (dialogs, controls)
+    gameplay_ui.json  the ad and rating controllers, the reward buttons' toggle and the
+                      canvas (dialogs, controls)
     level_sound.py    the sounds, their captions and the check that no scripted sound
                       plays as the scene loads (the scene is not written if one would)
 
@@ -558,9 +559,9 @@ def level4():
 
 
 def reward_dialogue():
-    """Level 4's countdown: a panel at the top of the screen whose bar runs
-    empty in 90 s of game time; when it does (or the player gives up) the
-    level fails."""
+    """Level 4's countdown: a panel near the top of the screen, below the
+    banner's strip, whose bar runs empty in 90 s of game time; when it does
+    (or the player gives up) the level fails."""
     rect = lambda amin, amax, size, pos: comp("RectTransform", anchorMin=amin, anchorMax=amax, sizeDelta=size,
                                               anchoredPosition=pos)
     drain = {"name": "Drain", "length": 90, "wrap": "once", "curves": [
@@ -582,7 +583,7 @@ def reward_dialogue():
         comp("Button", onClick=[{"target": "/Level4/RewardDialogue/Bar", "component": "ANimBAr",
                                  "method": "DialoguesOff"}])])
     return obj("RewardDialogue", layer=UI_LAYER, active=False, components=[
-        rect([0.5, 1], [0.5, 1], [1000, 150], [0, -330, 0]),
+        rect([0.5, 1], [0.5, 1], [1000, 150], [0, -495, 0]),
         comp("Image", color=[0.05, 0.05, 0.07, 1], sprite="panel", raycastTarget=False),
     ], children=[text, bar, give_up])
 
@@ -667,12 +668,24 @@ def scene(plan, ui):
         obj("Ambience", components=[audio_source("Music", volume=0.6, loop=True, play_on_awake=True)]),
         obj("Music", components=[audio_source(volume=0.8, loop=True)]),
     ])
-    objects = [by_name["AdsController"], by_name["RatingController"], by_name["MoreGManager"], game_manager(),
+    objects = [by_name["AdsController"], by_name["RatingController"], by_name["MoreGManager"],
+               reward_buttons_toggle(by_name), game_manager(),
                audio_root, world,
                cut_scene_camera(), player(plan), level1(), level2(), level3(), level4(), canvas]
     level_sound.caption_morva(objects)
     level_sound.check_audio(objects)
     return {"objects": objects}
+
+
+def reward_buttons_toggle(ui_objects):
+    """The scene's own copy of the reward buttons' remote toggle: the kept
+    one came with the main menu, so this copy only applies the saved state
+    to the level-failed dialog's "Watch a video" as the level loads, then
+    goes."""
+    toggle = ui_objects["ElementsManager"]
+    assert any(c["type"] == "SomeElementsManager" and c["fields"]["elementsToManage"]
+               for c in toggle["components"]), "the reward buttons' toggle lists no button"
+    return toggle
 
 
 def environment():

@@ -151,6 +151,48 @@ TEST_F(SimOverlayTest, ASecondNetworkAdIsACardWhoseButtonsFinishIt) {
   }
 }
 
+TEST_F(SimOverlayTest, EveryFullScreenAdIsAnOpaqueCardOverTheWholeScreen) {
+  struct Case {
+    const char* what;
+    const char* secondPlacement;  // null: AdMob's
+    bool rewarded;
+  };
+  for (Case c : {Case{"AdMob interstitial", nullptr, false}, Case{"AdMob rewarded", nullptr, true},
+                 Case{"second network interstitial", "video", false},
+                 Case{"second network rewarded", "rewardedVideo", true}}) {
+    SCOPED_TRACE(c.what);
+    Open();
+    Start();
+    std::shared_ptr<void> held;  // the ad, alive while it shows
+    if (c.secondPlacement) {
+      second().Initialize("1234567", false);
+      Run(1.0);
+      second().Show(c.secondPlacement);
+    } else if (c.rewarded) {
+      admob().Initialize(kApp);
+      auto ad = admob().CreateRewarded(kUnit);
+      ad->LoadAd({});
+      Run(1.0);
+      ad->Show();
+      held = ad;
+    } else {
+      held = ShownInterstitial();
+    }
+    Run(0.0625);
+    // The card's ground is the first thing drawn over the game, and nothing
+    // of the game shows through it.
+    const DrawList list = Drawn();
+    ASSERT_FALSE(list.items.empty());
+    const DrawItem& ground = list.items.front();
+    ASSERT_EQ(ground.kind, DrawItem::Kind::Rect);
+    EXPECT_EQ(ground.rect.rect.x, 0);
+    EXPECT_EQ(ground.rect.rect.y, 0);
+    EXPECT_EQ(ground.rect.rect.width, kScreen.x);
+    EXPECT_EQ(ground.rect.rect.height, kScreen.y);
+    EXPECT_EQ(ground.rect.color.a, 1);
+  }
+}
+
 TEST_F(SimOverlayTest, TheRatingDialogsButtonsAreTheSimulatorsAnswers) {
   struct Case {
     const char* button;
