@@ -105,7 +105,8 @@ TEST_F(ScreenLayout, NothingAPlayerReadsOrTapsLiesUnderTheBannerOnAnyScreen) {
         ASSERT_TRUE(r.has_value());
         ++checked;
         for (const Rect& b : banner)
-          EXPECT_FALSE(Overlap(*r, b)) << g.path() << " at " << Show(*r) << " lies under the banner at " << Show(b);
+          EXPECT_FALSE(Overlap(*r, b))
+              << g.path() << " at " << Show(*r) << " lies under the banner at " << Show(b);
       }
     }
     EXPECT_GT(checked, 0);

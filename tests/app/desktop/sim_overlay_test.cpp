@@ -165,6 +165,8 @@ TEST_F(SimOverlayTest, EveryFullScreenAdIsAnOpaqueCardOverTheWholeScreen) {
     Start();
     std::shared_ptr<void> held;  // the ad, alive while it shows
     if (c.secondPlacement) {
+      SecondProbe* probe = Probe("Ads");
+      second().AddListener(*probe, *probe);
       second().Initialize("1234567", false);
       Run(1.0);
       second().Show(c.secondPlacement);
