@@ -93,7 +93,7 @@ class ScreensInAWindow(unittest.TestCase):
         x, y, w, h = game.obj(dialog + "/Box")["screenRect"]
         differ = [(i, j) for j in range(int(y), int(y + h), 3) for i in range(int(x), int(x + w), 3)
                   if over.at(i, j) != bare.at(i, j)]
-        self.assertFalse(differ, "the dialog shows through the ad at %d points, e.g. %s" % (len(differ), differ[:3]))
+        self.assertEqual(len(differ), 0, "the dialog shows through the ad, e.g. at %s" % differ[:3])
         for corner in ((4, 4), (4, SCREEN[1] / 2), (SCREEN[0] - 5, SCREEN[1] - 5)):
             self.assertLess(distance(over.at(*corner), CARD_GROUND), 2, (corner, over.at(*corner)))
 
