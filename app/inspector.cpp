@@ -450,8 +450,9 @@ std::vector<InspectorRow> InspectorRows(const Json& report) {
     row("toggle: body \"" + Show(toggle.value("body", Json())) + "\", saved " +
             Show(toggle.value("saved", Json())),
         RowTone::Plain);
-  for (const auto& [name, id] : remote.value("identifiers", Json::object()).items())
-    row("id " + name + ": " + Show(id.value("value", Json())) + " [" + Show(id.value("from", Json())) + "]",
+  const Json identifiers = remote.value("identifiers", Json::object());
+  for (const auto& [name, id] : identifiers.items())
+    row(name + " id: " + Show(id.value("value", Json())) + " (" + Show(id.value("from", Json())) + ")",
         id.value("from", std::string()) == "none" ? RowTone::Idle : RowTone::Plain);
 
   const Json ads = report.value("ads", Json::object());
@@ -463,7 +464,8 @@ std::vector<InspectorRow> InspectorRows(const Json& report) {
             Show(gate.value("cooldownLeft", Json())),
         Flag(gate.value("callbackHeld", Json())) ? RowTone::Busy : RowTone::Plain);
     std::string switches = "test switches:";
-    for (const auto& [name, on] : ads.value("testSwitches", Json::object()).items())
+    const Json testSwitches = ads.value("testSwitches", Json::object());
+    for (const auto& [name, on] : testSwitches.items())
       if (Flag(on)) switches += " " + name;
     row(switches == "test switches:" ? "test switches: none" : switches, RowTone::Plain);
     for (const Json& n : ads.value("networks", Json::array())) {
@@ -530,7 +532,7 @@ void BuildInspectorPanel(const std::vector<InspectorRow>& rows, DrawList& list, 
   constexpr Color kPanel{0.04f, 0.05f, 0.07f, 0.86f};
   const float size = std::max(10.0f, std::round(screen.y / 56));
   const float line = std::round(size * 1.35f);
-  const float margin = size, columnWidth = std::min(screen.x * 0.48f, size * 34);
+  const float margin = size, columnWidth = std::min(screen.x * 0.48f, size * 46);
   const int perColumn = std::max(1, static_cast<int>((screen.y - 2 * margin) / line));
   const int columns = std::min(2, (static_cast<int>(rows.size()) + perColumn - 1) / perColumn);
   const float height = line * static_cast<float>(std::min<int>(perColumn, static_cast<int>(rows.size())));
