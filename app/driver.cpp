@@ -650,7 +650,8 @@ Json Driver::OnInspect(const Json&) {
 Json Driver::OnPanels(const Json& cmd) {
   if (!panels_) Refuse("not available");
   for (const char* name : {"inspector", "frameGraph"})
-    if (cmd.contains(name) && !cmd[name].is_boolean()) Refuse(std::string("\"") + name + "\" must be true or false");
+    if (cmd.contains(name) && !cmd[name].is_boolean())
+      Refuse(std::string("\"") + name + "\" must be true or false");
   Json r = panels_(cmd);
   r["ok"] = true;
   return r;

@@ -9,7 +9,9 @@ namespace morva {
 
 namespace {
 
-float Ms(std::chrono::steady_clock::duration d) { return std::chrono::duration<float, std::milli>(d).count(); }
+float Ms(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<float, std::milli>(d).count();
+}
 
 // The steps' colours and names, in FramePhase order (stacked bottom up).
 constexpr std::array<Color, FrameGraph::kPhases> kPhaseColors{{
@@ -21,8 +23,8 @@ constexpr std::array<Color, FrameGraph::kPhases> kPhaseColors{{
     {0.8f, 0.4f, 0.9f, 1},     // late
     {0.95f, 0.35f, 0.35f, 1},  // draw
 }};
-constexpr std::array<const char*, FrameGraph::kPhases> kPhaseNames{
-    "input", "update", "fixed", "delayed", "routines", "late", "draw"};
+constexpr std::array<const char*, FrameGraph::kPhases> kPhaseNames{"input",    "update", "fixed", "delayed",
+                                                                   "routines", "late",   "draw"};
 constexpr float kScaleMs = 50;  // the graph's height
 
 }  // namespace
@@ -93,20 +95,21 @@ void FrameGraph::Build(DrawList& list, Vec2 screen) const {
   float latest = 0;
   char line[160];
   if (count_ > 0) latest = at(count_ - 1).total();
-  std::snprintf(line, sizeof line, "frame %.2f ms   transfers %d   background jobs %d   draw calls %d   objects %zu",
-                static_cast<double>(latest), counters_.transfers, counters_.backgroundJobs, counters_.drawCalls,
-                counters_.objects);
+  std::snprintf(line, sizeof line,
+                "frame %.2f ms   transfers %d   background jobs %d   draw calls %d   objects %zu",
+                static_cast<double>(latest), counters_.transfers, counters_.backgroundJobs,
+                counters_.drawCalls, counters_.objects);
   list.Add(DrawText{{x0, y0 + height + text * 0.4f, width, text * 1.4f}, line, text, {1, 1, 1, 1}, "left"});
   const float legendY = y0 + height + text * 2;
   const float step = width / static_cast<float>(kPhases);
   for (size_t p = 0; p < kPhases; ++p) {
     const float x = x0 + step * static_cast<float>(p);
     list.Add(DrawRect{{x, legendY + text * 0.35f, text * 0.8f, text * 0.8f}, kPhaseColors[p]});
-    list.Add(DrawText{{x + text, legendY, step - text, text * 1.4f}, kPhaseNames[p], text * 0.9f, kPhaseColors[p],
-                      "left"});
+    list.Add(DrawText{
+        {x + text, legendY, step - text, text * 1.4f}, kPhaseNames[p], text * 0.9f, kPhaseColors[p], "left"});
   }
-  list.Add(DrawText{{x0, margin / 2, width, text * 1.4f}, "last 240 frames", text * 0.85f, {0.7f, 0.7f, 0.75f, 1},
-                    "left"});
+  list.Add(DrawText{
+      {x0, margin / 2, width, text * 1.4f}, "last 240 frames", text * 0.85f, {0.7f, 0.7f, 0.75f, 1}, "left"});
 }
 
 }  // namespace morva

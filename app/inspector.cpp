@@ -150,7 +150,9 @@ Json Inspector::Remote() {
     adsState = {{"fields", fields.size()},
                 {"complete", fields.size() >= AdsStateFile::kFieldCount},
                 {"accountIndex", index ? Json(*index) : Json()},
-                {"ads", IsSwitchOn(word) ? "on" : IsSwitchOff(word) ? "off" : "neither"},
+                {"ads", IsSwitchOn(word)    ? "on"
+                        : IsSwitchOff(word) ? "off"
+                                            : "neither"},
                 {"appId", Text(Field(state, "stateAppId"))},
                 {"bannerId", Text(Field(state, "stateBannerId"))},
                 {"interstitialId", Text(Field(state, "stateInterstitialId"))},
@@ -211,13 +213,15 @@ Json Inspector::Ads() {
   if (!c) return out;
   auto f = [&](const char* name) { return Field(c, name); };
   out["active"] = f("adsActive");
-  out["gate"] = {{"callbackHeld", f("interstitialCloseCallback")},
-                 {"callbackRun", f("interstitialCallbackExecuted")},
-                 {"cooldownLeft", Left(Number(f("lastInterstitialTime")), Number(f("_interstitialCooldown")), now)}};
-  out["testSwitches"] = {{"activatePlexoTestMode", f("activatePlexoTestMode")},
-                         {"testingAdmobOnly", f("testingAdmobOnly")},
-                         {"activateAdsDirectly", f("activateAdsDirectly")},
-                         {"secondNetworkTestMode", sims.value("second", Json::object()).value("testMode", false)}};
+  out["gate"] = {
+      {"callbackHeld", f("interstitialCloseCallback")},
+      {"callbackRun", f("interstitialCallbackExecuted")},
+      {"cooldownLeft", Left(Number(f("lastInterstitialTime")), Number(f("_interstitialCooldown")), now)}};
+  out["testSwitches"] = {
+      {"activatePlexoTestMode", f("activatePlexoTestMode")},
+      {"testingAdmobOnly", f("testingAdmobOnly")},
+      {"activateAdsDirectly", f("activateAdsDirectly")},
+      {"secondNetworkTestMode", sims.value("second", Json::object()).value("testMode", false)}};
 
   // AdMob: the controller's slots, the simulator's latest ad of each kind.
   const Json admob = sims.value("admob", Json::object());
@@ -241,7 +245,8 @@ Json Inspector::Ads() {
     const char* pending;
   };
   const Kind kinds[] = {
-      {"banner", "admobBannerId", nullptr, nullptr, "lastBannerRequestTime", "bannerRequestInterval", nullptr},
+      {"banner", "admobBannerId", nullptr, nullptr, "lastBannerRequestTime", "bannerRequestInterval",
+       nullptr},
       {"interstitial", "admobInterstitialId", "lastAdmobInterstitialTime", "_AdmobInterstitialCooldown",
        "lastInterstitialRequestTime", "AdmobInterstitialRequestDelay", "interstitialLoadPending"},
       {"rewarded", "admobRewardedId", "lastAdmobRewardedTime", "_AdmobRewardedVideoCooldown",
@@ -253,7 +258,8 @@ Json Inspector::Ads() {
                 {"unit", f(k.unit)},
                 {"state", phase.count(k.name) ? phase[k.name] : "none"},
                 {"throttleLeft", Left(Number(f(k.lastRequest)), Number(f(k.delay)), now)}};
-    row["cooldownLeft"] = k.cooldown ? Json(Left(Number(f(k.lastShown)), Number(f(k.cooldown)), now)) : Json();
+    row["cooldownLeft"] =
+        k.cooldown ? Json(Left(Number(f(k.lastShown)), Number(f(k.cooldown)), now)) : Json();
     row["requestWaiting"] = k.pending ? f(k.pending) : Json(false);
     auto error = admobErrors_.find(k.name);
     row["lastError"] = error == admobErrors_.end() ? Json() : Json(error->second);
@@ -331,7 +337,8 @@ Json Inspector::MoreGames() {
     } else {
       state = ImageState(link, why);
     }
-    Json row = {{"game", g.value("gameIdentifier", Json())}, {"file", file}, {"link", link}, {"state", state}};
+    Json row = {
+        {"game", g.value("gameIdentifier", Json())}, {"file", file}, {"link", link}, {"state", state}};
     if (!why.empty()) row["why"] = why;
     images.push_back(std::move(row));
   }
@@ -399,11 +406,11 @@ Json Inspector::Report() {
 
 RowTone ToneOf(const std::string& state) {
   static const std::map<std::string, RowTone> tones{
-      {"answered", RowTone::Good},     {"ready", RowTone::Good},     {"cached", RowTone::Good},
-      {"served 304", RowTone::Good},   {"showing", RowTone::Good},   {"on", RowTone::Good},
-      {"waiting", RowTone::Busy},      {"loading", RowTone::Busy},   {"downloading", RowTone::Busy},
-      {"failed", RowTone::Bad},        {"refused", RowTone::Bad},    {"off", RowTone::Bad},
-      {"not asked", RowTone::Idle},    {"no link", RowTone::Idle},   {"none", RowTone::Idle},
+      {"answered", RowTone::Good},   {"ready", RowTone::Good},   {"cached", RowTone::Good},
+      {"served 304", RowTone::Good}, {"showing", RowTone::Good}, {"on", RowTone::Good},
+      {"waiting", RowTone::Busy},    {"loading", RowTone::Busy}, {"downloading", RowTone::Busy},
+      {"failed", RowTone::Bad},      {"refused", RowTone::Bad},  {"off", RowTone::Bad},
+      {"not asked", RowTone::Idle},  {"no link", RowTone::Idle}, {"none", RowTone::Idle},
       {"closed", RowTone::Idle},
   };
   auto it = tones.find(state);
@@ -470,7 +477,8 @@ std::vector<InspectorRow> InspectorRows(const Json& report) {
     row(switches == "test switches:" ? "test switches: none" : switches, RowTone::Plain);
     for (const Json& n : ads.value("networks", Json::array())) {
       const std::string network = Show(n.value("network", Json()));
-      row(network + ": initialised " + Show(n.value("initialized", Json())), YesNo(n.value("initialized", Json())));
+      row(network + ": initialised " + Show(n.value("initialized", Json())),
+          YesNo(n.value("initialized", Json())));
       for (const Json& k : n.value("kinds", Json::array())) {
         const std::string state = Show(k.value("state", Json()));
         std::string text = "  " + Show(k.value("kind", Json())) + ": " + state;
@@ -488,8 +496,9 @@ std::vector<InspectorRow> InspectorRows(const Json& report) {
   heading("More games");
   if (more.value("manager", false)) {
     row("records " + Show(more.value("recordsRead", Json())) + ", promoted " +
-            Show(more.value("promoted", Json())) + ", texturesReady " + Show(more.value("texturesReady", Json())) +
-            ", ready " + Show(more.value("hasGrabbedData", Json())),
+            Show(more.value("promoted", Json())) + ", texturesReady " +
+            Show(more.value("texturesReady", Json())) + ", ready " +
+            Show(more.value("hasGrabbedData", Json())),
         YesNo(more.value("hasGrabbedData", Json())));
     for (const Json& i : more.value("images", Json::array())) {
       const std::string state = Show(i.value("state", Json()));
@@ -536,9 +545,8 @@ void BuildInspectorPanel(const std::vector<InspectorRow>& rows, DrawList& list, 
   const int perColumn = std::max(1, static_cast<int>((screen.y - 2 * margin) / line));
   const int columns = std::min(2, (static_cast<int>(rows.size()) + perColumn - 1) / perColumn);
   const float height = line * static_cast<float>(std::min<int>(perColumn, static_cast<int>(rows.size())));
-  list.Add(DrawRect{{margin / 2, screen.y - margin / 2 - height - margin, columnWidth * static_cast<float>(columns) +
-                                                                               margin,
-                     height + margin},
+  list.Add(DrawRect{{margin / 2, screen.y - margin / 2 - height - margin,
+                     columnWidth * static_cast<float>(columns) + margin, height + margin},
                     kPanel});
   for (size_t i = 0; i < rows.size() && i < static_cast<size_t>(perColumn * 2); ++i) {
     const InspectorRow& r = rows[i];
@@ -546,18 +554,30 @@ void BuildInspectorPanel(const std::vector<InspectorRow>& rows, DrawList& list, 
     const float y = screen.y - margin - line * static_cast<float>(i % static_cast<size_t>(perColumn) + 1);
     Color color{0.86f, 0.87f, 0.9f, 1};
     switch (r.tone) {
-      case RowTone::Heading: color = {1, 1, 1, 1}; break;
-      case RowTone::Good: color = {0.35f, 0.85f, 0.45f, 1}; break;
-      case RowTone::Busy: color = {1, 0.75f, 0.25f, 1}; break;
-      case RowTone::Bad: color = {1, 0.35f, 0.32f, 1}; break;
-      case RowTone::Idle: color = {0.55f, 0.57f, 0.62f, 1}; break;
-      case RowTone::Plain: break;
+      case RowTone::Heading:
+        color = {1, 1, 1, 1};
+        break;
+      case RowTone::Good:
+        color = {0.35f, 0.85f, 0.45f, 1};
+        break;
+      case RowTone::Busy:
+        color = {1, 0.75f, 0.25f, 1};
+        break;
+      case RowTone::Bad:
+        color = {1, 0.35f, 0.32f, 1};
+        break;
+      case RowTone::Idle:
+        color = {0.55f, 0.57f, 0.62f, 1};
+        break;
+      case RowTone::Plain:
+        break;
     }
     if (r.tone == RowTone::Heading) {
       list.Add(DrawText{{x, y, columnWidth, line}, r.text, size * 1.05f, color, "left"});
       continue;
     }
-    list.Add(DrawRect{{x + size * 0.2f, y + (line - size * 0.6f) / 2, size * 0.6f, size * 0.6f}, color, "circle"});
+    list.Add(
+        DrawRect{{x + size * 0.2f, y + (line - size * 0.6f) / 2, size * 0.6f, size * 0.6f}, color, "circle"});
     list.Add(DrawText{{x + size * 1.2f, y, columnWidth - size * 1.4f, line}, r.text, size, color, "left"});
   }
 }

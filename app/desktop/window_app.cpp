@@ -246,7 +246,8 @@ void WindowApp::DrawFrame() {
   if (showGraph_) graph_.DrawBegan();
   DrawList list;
   BuildDrawList(list);
-  const gl::SceneStats stats = renderer_->Render(app_.engine(), app_.device().qualityLevel(), list, width_, height_);
+  const gl::SceneStats stats =
+      renderer_->Render(app_.engine(), app_.device().qualityLevel(), list, width_, height_);
   if (showGraph_) {
     graph_.DrawEnded();
     Engine& engine = app_.engine();

@@ -59,10 +59,10 @@ TEST(FrameGraph, KeepsTheLast240FramesOldestFirst) {
 
 TEST(InspectorRows, EachStateHasTheToneThePanelColoursItWith) {
   const std::pair<const char*, RowTone> cases[] = {
-      {"answered", RowTone::Good}, {"served 304", RowTone::Good}, {"cached", RowTone::Good},
-      {"ready", RowTone::Good},    {"waiting", RowTone::Busy},    {"downloading", RowTone::Busy},
-      {"loading", RowTone::Busy},  {"failed", RowTone::Bad},      {"refused", RowTone::Bad},
-      {"not asked", RowTone::Idle}, {"no link", RowTone::Idle},   {"none", RowTone::Idle},
+      {"answered", RowTone::Good},  {"served 304", RowTone::Good}, {"cached", RowTone::Good},
+      {"ready", RowTone::Good},     {"waiting", RowTone::Busy},    {"downloading", RowTone::Busy},
+      {"loading", RowTone::Busy},   {"failed", RowTone::Bad},      {"refused", RowTone::Bad},
+      {"not asked", RowTone::Idle}, {"no link", RowTone::Idle},    {"none", RowTone::Idle},
   };
   for (const auto& [state, tone] : cases) EXPECT_EQ(ToneOf(state), tone) << state;
 }
@@ -71,7 +71,10 @@ TEST(InspectorRows, AFailedLinkIsARedRowWithItsErrorText) {
   const nlohmann::json report = {
       {"remote",
        {{"links",
-         {{{"name", "toggle"}, {"state", "failed"}, {"answeredAt", 0.5}, {"status", 404},
+         {{{"name", "toggle"},
+           {"state", "failed"},
+           {"answeredAt", 0.5},
+           {"status", 404},
            {"error", "HTTP 404 Not Found"}}}}}},
       {"moreGames",
        {{"manager", true},
