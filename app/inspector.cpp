@@ -548,10 +548,12 @@ void BuildInspectorPanel(const std::vector<InspectorRow>& rows, DrawList& list, 
   list.Add(DrawRect{{margin / 2, screen.y - margin / 2 - height - margin,
                      columnWidth * static_cast<float>(columns) + margin, height + margin},
                     kPanel});
-  for (size_t i = 0; i < rows.size() && i < static_cast<size_t>(perColumn * 2); ++i) {
+  const size_t column = static_cast<size_t>(perColumn);
+  for (size_t i = 0; i < rows.size() && i < column * 2; ++i) {
     const InspectorRow& r = rows[i];
-    const float x = margin + columnWidth * static_cast<float>(i / static_cast<size_t>(perColumn));
-    const float y = screen.y - margin - line * static_cast<float>(i % static_cast<size_t>(perColumn) + 1);
+    const size_t col = i / column, at = i % column;
+    const float x = margin + columnWidth * static_cast<float>(col);
+    const float y = screen.y - margin - line * static_cast<float>(at + 1);
     Color color{0.86f, 0.87f, 0.9f, 1};
     switch (r.tone) {
       case RowTone::Heading:
