@@ -336,6 +336,10 @@ Json Inspector::MoreGames() {
       why = path.refusal;
     } else {
       state = ImageState(link, why);
+      // Answered, but its file is not in the cache yet: the write runs off
+      // the main thread (or failed, which the log says).
+      std::error_code ec;
+      if (state == "cached" && !folder.empty() && !std::filesystem::exists(path.path, ec)) state = "writing";
     }
     Json row = {
         {"game", g.value("gameIdentifier", Json())}, {"file", file}, {"link", link}, {"state", state}};
@@ -406,12 +410,12 @@ Json Inspector::Report() {
 
 RowTone ToneOf(const std::string& state) {
   static const std::map<std::string, RowTone> tones{
-      {"answered", RowTone::Good},   {"ready", RowTone::Good},   {"cached", RowTone::Good},
-      {"served 304", RowTone::Good}, {"showing", RowTone::Good}, {"on", RowTone::Good},
-      {"waiting", RowTone::Busy},    {"loading", RowTone::Busy}, {"downloading", RowTone::Busy},
-      {"failed", RowTone::Bad},      {"refused", RowTone::Bad},  {"off", RowTone::Bad},
-      {"not asked", RowTone::Idle},  {"no link", RowTone::Idle}, {"none", RowTone::Idle},
-      {"closed", RowTone::Idle},
+      {"answered", RowTone::Good},   {"ready", RowTone::Good},     {"cached", RowTone::Good},
+      {"served 304", RowTone::Good}, {"showing", RowTone::Good},   {"on", RowTone::Good},
+      {"waiting", RowTone::Busy},    {"loading", RowTone::Busy},   {"downloading", RowTone::Busy},
+      {"writing", RowTone::Busy},    {"failed", RowTone::Bad},     {"refused", RowTone::Bad},
+      {"off", RowTone::Bad},         {"not asked", RowTone::Idle}, {"no link", RowTone::Idle},
+      {"none", RowTone::Idle},       {"closed", RowTone::Idle},
   };
   auto it = tones.find(state);
   return it == tones.end() ? RowTone::Plain : it->second;

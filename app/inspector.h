@@ -28,7 +28,8 @@
 //
 // A link's state: "no link" (empty), "not asked", "waiting", "answered",
 // "failed" (with `error`), "served 304". An image's: "not asked",
-// "downloading", "cached", "served 304", "failed", "refused". An ad's:
+// "downloading", "writing" (answered, its file not written yet), "cached",
+// "served 304", "failed", "refused" (the last two with `why`). An ad's:
 // "none", "loading", "ready", "showing", "failed", "closed".
 #include <map>
 #include <string>
