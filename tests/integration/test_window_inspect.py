@@ -2,7 +2,8 @@
 shown through the driver's `panels` (what the keys toggle), against a
 loopback `morva-switchboard` whose toggle file is missing: the inspector's
 rows carry the colours of their states (answered links green, the failed
-toggle red), the frame graph's bars stand in the bottom-right corner, and
+toggle red), the frame graph's bars (every frame drawn, so each has its
+draw step) stand in the bottom-right corner, and
 the screenshots hold what is shown (inspector.png, frame_graph.png,
 inspector_frame_graph.png in the build's screenshots folder). Hiding both
 gives back the plain game.
@@ -22,7 +23,7 @@ from test_window import SCREEN, WindowGame, distance, screenshot_dir
 
 GOOD = (89, 217, 115)  # the inspector's colour of an answered link, in 8-bit RGB
 BAD = (255, 89, 82)    # of a failed one
-UPDATE = (77, 153, 255)  # the frame graph's colour of the per-frame steps
+DRAW = (242, 89, 89)   # the frame graph's colour of the window's drawing
 WHITE = (255, 255, 255)
 
 
@@ -47,7 +48,8 @@ class Panels(unittest.TestCase):
         config = offline_deployment(os.path.join(folder, "deployment.json"), **links(server.port))
         self.shots = screenshot_dir()
         os.makedirs(self.shots, exist_ok=True)
-        self.game = WindowGame(self.shots, args=["--config", config])
+        # Every stepped frame is drawn, so every bar of the graph has its draw step.
+        self.game = WindowGame(self.shots, args=["--config", config, "--draw-every-frame"])
         self.addCleanup(self.game.close)
         self.game.step()
         for _ in range(80):  # until the ads have started, each slice after the transfers ended
@@ -74,7 +76,10 @@ class Panels(unittest.TestCase):
         self.game.step(120)
         _, graph = self.game.shot("frame_graph")
         corner = (w // 2, 0, w, h // 3)
-        self.assertGreater(count_near(graph, UPDATE, *corner, step=1, within=40), 0, "no update step in any bar")
+        # The bars stand on the graph's floor, below the 16.7 ms line: one
+        # column of drawing for each of the frames since the graph was shown.
+        bars = [x for x in range(w // 2, w) if any(distance(graph.at(x, y)[:3], DRAW) <= 30 for y in range(28, 40))]
+        self.assertGreater(len(bars), 60, "the frames' bars are not drawn")
         self.assertGreater(count_near(graph, WHITE, *corner, step=1, within=20), 50, "no 16.7 and 33 ms lines")
         self.assertLess(count_near(graph, GOOD, *left), count_near(inspector, GOOD, *left),
                         "the inspector is hidden again")
