@@ -208,7 +208,7 @@ Json Inspector::Ads() {
   Engine& e = engine_;
   const double now = ImportsOf(e).now();
   const PlexoAdmbAdsController* c = PlexoAdmbAdsController::instance(e);
-  const Json sims = sdk::sim::State(e);
+  const Json& sims = sims_;
   Json out = {{"controller", c != nullptr}};
   if (!c) return out;
   auto f = [&](const char* name) { return Field(c, name); };
@@ -371,7 +371,7 @@ Json Inspector::Rating() {
   const double now = ImportsOf(e).now();
   const double last = Number(Field(r, "lastPromptTime"));
   const double interval = Number(Field(r, "intervalInMinutes")) * 60;
-  const Json review = sdk::sim::State(e).value("review", Json::object());
+  const Json review = sims_.value("review", Json::object());
   // Refused while no more than the interval has passed since the stamp.
   const bool stamped = last != 0;
   return {{"controller", true},
@@ -386,7 +386,8 @@ Json Inspector::Rating() {
 Json Inspector::Report() {
   ReadJournal();
   Engine& e = engine_;
-  const Json sims = sdk::sim::State(e);
+  sims_ = sdk::sim::State(e);  // the simulators' state, read once per report
+  const Json& sims = sims_;
   const Json social = sims.value("social", Json::object());
   const Json analytics = sims.value("analytics", Json::object());
   const bool reporting = !e.FindComponents(FacebookController::StaticType(), false).empty();

@@ -76,6 +76,7 @@ class Inspector {
   std::map<std::string, std::string> admobErrors_;   // format -> last load error
   std::map<std::string, std::string> secondErrors_;  // placement -> last error
   int appEvents_ = 0, analyticsEvents_ = 0;
+  Json sims_;  // the SDK simulators' state of the report being made
 };
 
 // How a row of the panel is coloured.
