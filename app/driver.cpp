@@ -10,6 +10,7 @@
 #include <thread>
 #include <variant>
 
+#include "app/inspector.h"
 #include "imports/imports.h"
 #include "platform/net/http.h"
 #include "platform/reflect/builder.h"
@@ -100,6 +101,9 @@ bool NamesActiveFlag(const Json& cmd) {
 }
 
 }  // namespace
+
+Driver::Driver(GameApp& app) : app_(app) {}
+Driver::~Driver() = default;
 
 // ---------------------------------------------------------------- the table
 
@@ -201,6 +205,15 @@ const std::vector<Driver::Command>& Driver::Commands() {
         {"file", "a PNG file's path; its folder must exist (give name or file)"}},
        &Driver::OnScreenshot,
        "write what the window shows; \"not available\" without a window"},
+      {"inspect",
+       {},
+       &Driver::OnInspect,
+       "the money layer's state, what F9 shows: remote, ads, moreGames, rating, social, analytics"},
+      {"panels",
+       {{"inspector", "true or false: the inspector panel (F9)"},
+        {"frameGraph", "true or false: the frame graph (F3)"}},
+       &Driver::OnPanels,
+       "show or hide the window's panels; \"not available\" without a window"},
       {"quit", {}, &Driver::OnQuit, "end the game (exit code 0)"},
   };
   return kCommands;
@@ -625,6 +638,23 @@ Json Driver::OnScreenshot(const Json& cmd) {
   if (!std::filesystem::is_directory(folder, ec)) Refuse("no folder " + folder.string());
   if (std::filesystem::is_directory(target, ec)) Refuse(target.string() + " is a folder");
   return screenshot_({}, target);
+}
+
+Json Driver::OnInspect(const Json&) {
+  if (!inspector_) inspector_ = std::make_unique<Inspector>(app_.engine(), app_.events());
+  Json r = inspector_->Report();
+  r["ok"] = true;
+  return r;
+}
+
+Json Driver::OnPanels(const Json& cmd) {
+  if (!panels_) Refuse("not available");
+  for (const char* name : {"inspector", "frameGraph"})
+    if (cmd.contains(name) && !cmd[name].is_boolean())
+      Refuse(std::string("\"") + name + "\" must be true or false");
+  Json r = panels_(cmd);
+  r["ok"] = true;
+  return r;
 }
 
 Json Driver::OnQuit(const Json&) {

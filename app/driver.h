@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "app/game_app.h"
 
 namespace morva {
+
+class Inspector;
 
 class Driver {
  public:
@@ -33,7 +36,8 @@ class Driver {
     std::string_view help;
   };
 
-  explicit Driver(GameApp& app) : app_(app) {}
+  explicit Driver(GameApp& app);
+  ~Driver();
 
   // Every command, in the order the list shows them.
   static const std::vector<Command>& Commands();
@@ -55,6 +59,10 @@ class Driver {
   // frame of that command (what a screenshot taken next would show). The
   // window draws through it.
   void SetFramePresenter(std::function<void(bool last)> presenter) { present_ = std::move(presenter); }
+  // What "panels" runs: shows or hides the window's inspector and frame
+  // graph as `cmd` asks (members left out stay) and answers which are shown.
+  // Without one, the command replies "not available".
+  void SetPanelsHandler(std::function<Json(const Json& cmd)> handler) { panels_ = std::move(handler); }
   // What "state" says of the window under the driver ({"framesDrawn": N, ...}).
   void SetWindowState(std::function<Json()> state) { windowState_ = std::move(state); }
 
@@ -91,12 +99,16 @@ class Driver {
   Json OnNet(const Json& cmd);
   Json OnSdk(const Json& cmd);
   Json OnScreenshot(const Json& cmd);
+  Json OnInspect(const Json& cmd);
+  Json OnPanels(const Json& cmd);
   Json OnQuit(const Json& cmd);
 
   GameApp& app_;
   ScreenshotHandler screenshot_;
   std::function<void(bool last)> present_;
   std::function<Json()> windowState_;
+  std::function<Json(const Json& cmd)> panels_;
+  std::unique_ptr<Inspector> inspector_;  // made on the first inspect
   bool quit_ = false;
 };
 

@@ -99,6 +99,8 @@ class MoreGManager : public Behaviour {
 
   bool HAS_GRABBED_DATA() const { return hasGrabbedData; }
   const std::vector<GameData>& PROMOTABLE_GAMESDATA() const { return promotableGames; }
+  // Records the catalogue held, promoted or withdrawn (0 before it came).
+  size_t recordsRead() const { return loadedData.allData.size(); }
 
   void TryCheckActivator();
   void TryLoadData();

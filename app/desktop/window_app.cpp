@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "app/desktop/link_opener.h"
+#include "app/inspector.h"
+#include "imports/imports.h"
 #include "platform/audio/sdl/sdl_mixer_backend.h"
 #include "platform/render/gl/png_writer.h"
 #include "platform/render/ui_draw.h"
@@ -149,6 +151,7 @@ WindowApp::WindowApp(GameApp& app, std::unique_ptr<DesktopWindow> window)
 }
 
 WindowApp::~WindowApp() {
+  app_.engine().SetFrameProbe(nullptr);
   if (renderSystem_) app_.engine().RemoveSystem(renderSystem_);
   // GL objects go while the context is still current.
   renderer_.reset();
@@ -189,7 +192,13 @@ bool WindowApp::HandleOwnEvent(const SDL_Event& e) {
     case SDL_KEYDOWN: {
       const SDL_Keycode key = e.key.keysym.sym;
       const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
-      if (e.key.repeat) return key == SDLK_F11 || key == SDLK_F12 || (alt && key == SDLK_RETURN);
+      if (e.key.repeat)
+        return key == SDLK_F11 || key == SDLK_F12 || key == SDLK_F9 || key == SDLK_F3 ||
+               (alt && key == SDLK_RETURN);
+      if (key == SDLK_F9 || key == SDLK_F3) {
+        ShowPanels(showInspector_ != (key == SDLK_F9), showGraph_ != (key == SDLK_F3));
+        return true;
+      }
       if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
         window_->ToggleFullscreen();
         return true;
@@ -214,14 +223,38 @@ bool WindowApp::HandleOwnEvent(const SDL_Event& e) {
 void WindowApp::BuildDrawList(DrawList& list) {
   Engine& engine = app_.engine();
   if (const PointerRouter* router = engine.Service<PointerRouter>()) BuildUiDrawList(engine, *router, list);
-  overlay_->Build(list, {static_cast<float>(width_), static_cast<float>(height_)});
+  const Vec2 screen{static_cast<float>(width_), static_cast<float>(height_)};
+  overlay_->Build(list, screen);
+  if (showInspector_) BuildInspectorPanel(InspectorRows(inspector_->Report()), list, screen);
+  if (showGraph_) graph_.Build(list, screen);
 }
+
+void WindowApp::ShowPanels(bool inspector, bool frameGraph) {
+  Engine& engine = app_.engine();
+  if (inspector && !inspector_) inspector_ = std::make_unique<Inspector>(engine, app_.events());
+  showInspector_ = inspector;
+  // The graph watches the frames only while it is shown.
+  if (frameGraph != showGraph_) graph_.Clear();
+  showGraph_ = frameGraph;
+  engine.SetFrameProbe(frameGraph ? &graph_ : nullptr);
+}
+
+Json WindowApp::Panels() const { return {{"inspector", showInspector_}, {"frameGraph", showGraph_}}; }
 
 void WindowApp::DrawFrame() {
   if (!Drawable()) return;
+  if (showGraph_) graph_.DrawBegan();
   DrawList list;
   BuildDrawList(list);
-  renderer_->Render(app_.engine(), app_.device().qualityLevel(), list, width_, height_);
+  const gl::SceneStats stats =
+      renderer_->Render(app_.engine(), app_.device().qualityLevel(), list, width_, height_);
+  if (showGraph_) {
+    graph_.DrawEnded();
+    Engine& engine = app_.engine();
+    // One draw call per mesh drawn and per item of the 2D layer.
+    graph_.SetCounters({ImportsOf(engine).http().inFlight(), engine.mainThread().jobsInFlight(),
+                        stats.objects + static_cast<int>(list.items.size()), engine.objects().liveCount()});
+  }
   SDL_GL_SwapWindow(window_->window());
 }
 
@@ -256,6 +289,12 @@ void WindowApp::AttachToDriver(Driver& driver) {
   if (renderSystem_) app_.engine().RemoveSystem(renderSystem_);
   renderSystem_ = 0;
   driver.SetFramePresenter([this](bool last) { PresentDriverFrame(last); });
+  driver.SetPanelsHandler([this](const Json& cmd) {
+    const Json shown = Panels();
+    ShowPanels(cmd.value("inspector", shown["inspector"].get<bool>()),
+               cmd.value("frameGraph", shown["frameGraph"].get<bool>()));
+    return Panels();
+  });
   driver.SetWindowState([this] {
     return Json{{"framesDrawn", framesDrawn_}, {"drawEveryFrame", app_.options().drawEveryFrame}};
   });

@@ -9,8 +9,11 @@
 //                         follows the window's drawable size, every engine
 //                         frame is drawn (3D view, UI, the simulated SDKs'
 //                         overlay) and shown; keys F11 and Alt+Enter toggle
-//                         fullscreen, F12 saves a screenshot, closing the
-//                         window ends the game normally.
+//                         fullscreen, F12 saves a screenshot (with the
+//                         panels that are shown), F9 shows or hides the
+//                         inspector (app/inspector.h), F3 the frame graph
+//                         (app/frame_graph.h); closing the window ends the
+//                         game normally.
 //
 // Played by a person (Run) the clock is real and the mouse or a touch screen
 // drives the game through DesktopInput. Under the driver (AttachToDriver) the
@@ -28,6 +31,7 @@
 #include "app/desktop/desktop_input.h"
 #include "app/desktop/sim_overlay.h"
 #include "app/driver.h"
+#include "app/frame_graph.h"
 #include "app/game_app.h"
 #include "platform/render/gl/frame_renderer.h"
 
@@ -81,6 +85,10 @@ class WindowApp {
   // The same picture written to `file` (its folder must exist).
   Json ScreenshotTo(const std::filesystem::path& file);
   std::filesystem::path screenshotDir() const { return screenshotDir_; }
+  // Shows or hides the inspector (F9) and the frame graph (F3).
+  void ShowPanels(bool inspector, bool frameGraph);
+  // Which of the two are shown ({"inspector":..., "frameGraph":...}).
+  Json Panels() const;
 
  private:
   // Handles an event that is the window's own (keys, close, resize); true
@@ -97,6 +105,9 @@ class WindowApp {
   std::unique_ptr<gl::FrameRenderer> renderer_;
   std::unique_ptr<SimOverlay> overlay_;
   std::unique_ptr<DesktopInput> input_;
+  std::unique_ptr<Inspector> inspector_;  // made when first shown
+  FrameGraph graph_;
+  bool showInspector_ = false, showGraph_ = false;
   std::filesystem::path screenshotDir_;
   int renderSystem_ = 0;
   int width_ = 0, height_ = 0;

@@ -25,19 +25,27 @@ Engine::~Engine() {
 
 // The frame, in order. Every phase below runs on the main thread.
 void Engine::Tick() {
+  FrameProbe* probe = probe_;  // null unless the frame graph is shown
+  if (probe) probe->FrameBegan();
   inFrame_ = true;
   time_.BeginFrame(clock_->Now());
-  RunSystems(Phase::Input);               // pointer and touch events reach the UI first
-  RunStarts();                            // start hooks of behaviours enabled since the last frame
-  RunUpdates();                           // per-frame steps
-  RunFixedSteps();                        // 0..n fixed steps for the game time that passed
+  RunSystems(Phase::Input);  // pointer and touch events reach the UI first
+  if (probe) probe->PhaseEnded(FramePhase::Input);
+  RunStarts();   // start hooks of behaviours enabled since the last frame
+  RunUpdates();  // per-frame steps
+  if (probe) probe->PhaseEnded(FramePhase::Update);
+  RunFixedSteps();  // 0..n fixed steps for the game time that passed
+  if (probe) probe->PhaseEnded(FramePhase::FixedSteps);
   invokes_.RunDue(time_.timeAsDouble());  // delayed calls that are due
-  RunSystems(Phase::BeforeRoutines);      // physics takes in moved transforms; SDK events arrive
+  if (probe) probe->PhaseEnded(FramePhase::DelayedCalls);
+  RunSystems(Phase::BeforeRoutines);  // physics takes in moved transforms; SDK events arrive
   // Work other threads hand back: finished transfers, background work (background.h).
   mainThread_.Drain([this](std::exception_ptr e) { ReportException(nullptr, "main-thread task", e); });
   routines_.ResumeReady();  // waits, frame waits, finished requests, SDK events
+  if (probe) probe->PhaseEnded(FramePhase::Routines);
   RunSystems(Phase::Late);  // animation, tweens, audio
   EndFrame();               // destroys, then a requested scene load
+  if (probe) probe->PhaseEnded(FramePhase::Late);
   inFrame_ = false;
   RunSystems(Phase::Render);
 }

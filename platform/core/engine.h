@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/behaviour.h"
+#include "platform/core/frame_probe.h"
 #include "platform/core/invoke.h"
 #include "platform/core/log.h"
 #include "platform/core/main_thread_queue.h"
@@ -62,6 +63,9 @@ class Engine {
   void Tick();
   // For a manual clock: advances it by `realDt` seconds, then runs a frame.
   void Step(double realDt);
+  // Tells `probe` (null: nobody) of each frame's steps (frame_probe.h); it
+  // must outlive its watch.
+  void SetFrameProbe(FrameProbe* probe) { probe_ = probe; }
 
   Time& time() { return time_; }
   const Time& time() const { return time_; }
@@ -232,6 +236,7 @@ class Engine {
   int nextSystemId_ = 1;
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
   bool inFrame_ = false;
+  FrameProbe* probe_ = nullptr;
 };
 
 }  // namespace morva

@@ -326,6 +326,7 @@ struct CurlHttp::Core {
                      {"status", r.status},
                      {"networkError", r.networkError},
                      {"httpError", r.httpError},
+                     {"error", r.error},
                      {"bytes", BodyBytes(r)}});
     t->completion.Complete();
   }

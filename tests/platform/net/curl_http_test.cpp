@@ -149,8 +149,10 @@ TEST_F(HttpOpenRequests, TheJournalNamesEachRequestAndHowItEnded) {
   EXPECT_EQ(done[0]["networkError"], false);
   EXPECT_EQ(done[0]["httpError"], false);
   EXPECT_EQ(done[0]["bytes"], 12);
+  EXPECT_EQ(done[0]["error"], "");
   EXPECT_EQ(done[1]["status"], 404);
   EXPECT_EQ(done[1]["httpError"], true);
+  EXPECT_EQ(done[1]["error"], "HTTP 404 Not Found") << "the error text the request ended with";
 }
 
 // ---- Routines ----------------------------------------------------------------
