@@ -80,8 +80,11 @@ void FrameGraph::Build(DrawList& list, Vec2 screen) const {
     float y = y0;
     const float x = x0 + barWidth * static_cast<float>(kFrames - count_ + i);
     for (size_t p = 0; p < kPhases; ++p) {
-      const float h = std::min(s.ms[p] * perMs, y0 + height - y);
-      if (h < 0.25f) continue;
+      // A step that took any time at all shows at least one pixel, so a fast
+      // machine's short steps are still there to see.
+      if (s.ms[p] <= 0) continue;
+      const float h = std::min(std::max(1.0f, s.ms[p] * perMs), y0 + height - y);
+      if (h <= 0) continue;
       list.Add(DrawRect{{x, y, barWidth, h}, kPhaseColors[p]});
       y += h;
     }
