@@ -201,6 +201,10 @@ const std::vector<Driver::Command>& Driver::Commands() {
         {"file", "a PNG file's path; its folder must exist (give name or file)"}},
        &Driver::OnScreenshot,
        "write what the window shows; \"not available\" without a window"},
+      {"window_input",
+       {{"on", "true: the window's keys, mouse and controller reach the game as in play; false (the start)"}},
+       &Driver::OnWindowInput,
+       "let the window's own input in; \"not available\" without a window"},
       {"quit", {}, &Driver::OnQuit, "end the game (exit code 0)"},
   };
   return kCommands;
@@ -625,6 +629,14 @@ Json Driver::OnScreenshot(const Json& cmd) {
   if (!std::filesystem::is_directory(folder, ec)) Refuse("no folder " + folder.string());
   if (std::filesystem::is_directory(target, ec)) Refuse(target.string() + " is a folder");
   return screenshot_({}, target);
+}
+
+Json Driver::OnWindowInput(const Json& cmd) {
+  if (!windowInput_) Refuse("not available");
+  const Json& on = cmd.value("on", Json());
+  if (!on.is_boolean()) Refuse("\"on\" must be true or false");
+  windowInput_(on.get<bool>());
+  return {{"ok", true}, {"on", on.get<bool>()}};
 }
 
 Json Driver::OnQuit(const Json&) {

@@ -57,6 +57,10 @@ class Driver {
   void SetFramePresenter(std::function<void(bool last)> presenter) { present_ = std::move(presenter); }
   // What "state" says of the window under the driver ({"framesDrawn": N, ...}).
   void SetWindowState(std::function<Json()> state) { windowState_ = std::move(state); }
+  // What "window_input" runs: with true the window hands its own keys, mouse
+  // and controller to the game as in play (for tests that type into the
+  // window); with false (the start) the driver alone makes input.
+  void SetWindowInput(std::function<void(bool on)> switcher) { windowInput_ = std::move(switcher); }
 
  private:
   // Runs up to `frames` frames of `dt` seconds (fewer when the game quits).
@@ -91,12 +95,14 @@ class Driver {
   Json OnNet(const Json& cmd);
   Json OnSdk(const Json& cmd);
   Json OnScreenshot(const Json& cmd);
+  Json OnWindowInput(const Json& cmd);
   Json OnQuit(const Json& cmd);
 
   GameApp& app_;
   ScreenshotHandler screenshot_;
   std::function<void(bool last)> present_;
   std::function<Json()> windowState_;
+  std::function<void(bool on)> windowInput_;
   bool quit_ = false;
 };
 
