@@ -8,7 +8,7 @@ escape_2_pause_dialog.png, escape_3_back_in_play.png), and the main menu's
 settings dialog (escape_settings_open.png, escape_settings_closed.png).
 "Rate" says which store page a phone would open (rate_store_page_line.png),
 and a player who has rated is not asked again; a second launch within the
-store's quota shows no prompt.
+store's quota shows no prompt. `make run` builds only what play starts.
 
 Skipped, with the reason, when xvfb-run or xdotool is not installed.
 
@@ -16,13 +16,14 @@ Run from this folder: python3 -m unittest -v test_window_keys
 """
 
 import os
+import re
 import shutil
 import subprocess
 import tempfile
 import unittest
 
 from morva_driver import Game, binary
-from test_window import SCREEN, WindowGame, brightness, distance, into_level, screenshot_dir
+from test_window import ROOT, SCREEN, WindowGame, brightness, distance, into_level, screenshot_dir
 
 # Frames a key may take to reach the game: X delivers it to the window
 # between two of the driver's frames, whatever the machine's load.
@@ -239,6 +240,22 @@ class TheStoresQuota(unittest.TestCase):
                 else:
                     self.assertEqual(asked[0]["refused"], "too soon")
                 game.quit()
+
+
+@unittest.skipIf(shutil.which("make") is None, "make is not installed")
+class MakeRun(unittest.TestCase):
+    def test_make_run_builds_the_programs_play_starts_and_nothing_else(self):
+        r = subprocess.run(["make", "-n", "run"], cwd=ROOT, capture_output=True, text=True, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        builds = [line for line in r.stdout.splitlines() if "cmake --build" in line]
+        self.assertEqual(len(builds), 1, r.stdout)
+        targets = re.search(r"--target ((?:[\w-]+ ?)+)$", builds[0])
+        self.assertIsNotNone(targets, "make run builds every target: " + builds[0])
+        with open(os.path.join(ROOT, "scripts", "play"), encoding="utf-8") as f:
+            # The programs it runs: build/NAME as a command's first word.
+            started = set(re.findall(r"(?m)^\s*(?:[\w\s]*\s)?build/([\w-]+)(?=\s|$)", f.read()))
+        self.assertEqual(set(targets.group(1).split()), started)
+
 
 if __name__ == "__main__":
     unittest.main()
