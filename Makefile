@@ -1,7 +1,7 @@
 # Front door: every target installs what is missing, configures and builds
 # first, so each works on a fresh machine. Each stage says how long it took
 # (scripts/stage).
-.PHONY: all deps build build-asan build-tsan build-fuzz run test test-release test-asan test-tsan tidy bench fuzz clean
+.PHONY: all deps build build-play build-asan build-tsan build-fuzz run test test-release test-asan test-tsan tidy bench fuzz clean
 
 JOBS ?= $(shell nproc)
 STAGE := scripts/stage
@@ -29,7 +29,15 @@ build-fuzz: deps
 	@cmake --preset fuzz >/dev/null
 	@$(STAGE) build-fuzz cmake --build --preset fuzz -j $(JOBS)
 
-run: build
+# Only what play needs: the game and the switchboard scripts/play serves
+# the sample remote files with (PLAY_TARGETS), not the tests and fuzz replays.
+PLAY_TARGETS := morva morva-switchboard
+
+build-play: deps
+	@cmake --preset release >/dev/null
+	@$(STAGE) build-play cmake --build --preset release -j $(JOBS) --target $(PLAY_TARGETS)
+
+run: build-play
 	@scripts/play
 
 test: test-release test-asan test-tsan tidy

@@ -214,6 +214,10 @@ const std::vector<Driver::Command>& Driver::Commands() {
         {"frameGraph", "true or false: the frame graph (F3)"}},
        &Driver::OnPanels,
        "show or hide the window's panels; \"not available\" without a window"},
+      {"window_input",
+       {{"on", "true: the window's keys, mouse and controller reach the game as in play; false (the start)"}},
+       &Driver::OnWindowInput,
+       "let the window's own input in; \"not available\" without a window"},
       {"quit", {}, &Driver::OnQuit, "end the game (exit code 0)"},
   };
   return kCommands;
@@ -655,6 +659,12 @@ Json Driver::OnPanels(const Json& cmd) {
   Json r = panels_(cmd);
   r["ok"] = true;
   return r;
+Json Driver::OnWindowInput(const Json& cmd) {
+  if (!windowInput_) Refuse("not available");
+  const Json& on = cmd.value("on", Json());
+  if (!on.is_boolean()) Refuse("\"on\" must be true or false");
+  windowInput_(on.get<bool>());
+  return {{"ok", true}, {"on", on.get<bool>()}};
 }
 
 Json Driver::OnQuit(const Json&) {

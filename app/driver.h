@@ -65,6 +65,10 @@ class Driver {
   void SetPanelsHandler(std::function<Json(const Json& cmd)> handler) { panels_ = std::move(handler); }
   // What "state" says of the window under the driver ({"framesDrawn": N, ...}).
   void SetWindowState(std::function<Json()> state) { windowState_ = std::move(state); }
+  // What "window_input" runs: with true the window hands its own keys, mouse
+  // and controller to the game as in play (for tests that type into the
+  // window); with false (the start) the driver alone makes input.
+  void SetWindowInput(std::function<void(bool on)> switcher) { windowInput_ = std::move(switcher); }
 
  private:
   // Runs up to `frames` frames of `dt` seconds (fewer when the game quits).
@@ -101,6 +105,7 @@ class Driver {
   Json OnScreenshot(const Json& cmd);
   Json OnInspect(const Json& cmd);
   Json OnPanels(const Json& cmd);
+  Json OnWindowInput(const Json& cmd);
   Json OnQuit(const Json& cmd);
 
   GameApp& app_;
@@ -109,6 +114,7 @@ class Driver {
   std::function<Json()> windowState_;
   std::function<Json(const Json& cmd)> panels_;
   std::unique_ptr<Inspector> inspector_;  // made on the first inspect
+  std::function<void(bool on)> windowInput_;
   bool quit_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "app/desktop/desktop_input.h"
 
 #include "platform/device/device.h"
+#include "platform/sdk/sim/simulators.h"
 #include "platform/ui/joystick.h"
 #include "platform/ui/pointer_router.h"
 
@@ -189,7 +190,7 @@ void DesktopInput::HandleKey(const SDL_Event& event) {
       UpdateLook();
       break;
     case SDL_SCANCODE_ESCAPE:
-      if (down && !event.key.repeat) TogglePause();
+      if (down && !event.key.repeat) Back();
       break;
     case SDL_SCANCODE_E:
       if (down && !event.key.repeat) Tap(kHandControl);
@@ -247,6 +248,32 @@ bool DesktopInput::Tap(const char* path) {
 // dialog's Resume then (the same button a player taps).
 void DesktopInput::TogglePause() {
   if (!Tap(kResumeButton)) Tap(kPauseButton);
+}
+
+// One step per press, as a phone's back button: whatever closes here is
+// the only thing the press does (the ad's close reaches the game in a later
+// frame, and a dialog the game then shows stays up until the next press).
+void DesktopInput::Back() {
+  if (CloseOverlay()) return;
+  if (Tap(kSettingsClose)) return;
+  TogglePause();
+}
+
+bool DesktopInput::CloseOverlay() {
+  auto* sims = engine_.Service<sdk::sim::Simulators>();
+  if (!sims) return false;
+  std::string error;
+  bool ok = true;
+  if (sims->admob && sims->admob->Showing())
+    ok = sims->admob->Close(error);
+  else if (sims->second && !sims->second->Showing().empty())
+    ok = sims->second->Finish("", sdk::ShowResult::Skipped, error);
+  else if (sims->review && sims->review->promptShowing())
+    ok = sims->review->Answer("later", error);
+  else
+    return false;
+  if (!ok) engine_.log().Write("Input: Escape: " + error);
+  return true;
 }
 
 void DesktopInput::UpdateLook() {

@@ -12,7 +12,12 @@
 //                    (relative mouse mode on), so the field's per-frame
 //                    delta is the mouse's motion in pixels; a controller's
 //                    right stick looks the same way
-//   Escape / Start   toggles the pause dialog: taps its Resume button while
+//   Escape           what a phone's back button does, one step per press:
+//                    closes the simulated ad card (AdMob's Close, the second
+//                    network's Skip) or dismisses the rating dialog (Later);
+//                    else taps the settings dialog's Close, else the pause
+//                    dialog's Resume, else the pause button (when active)
+//   Start            toggles the pause dialog: taps its Resume button while
 //                    it is up, else the pause button (when it is active), so
 //                    both go through the same Pause / Resume a tap does
 //   E / A (South)    taps the hand control, when it is active
@@ -44,6 +49,8 @@ class DesktopInput {
   static constexpr const char* kPauseButton = "/Canvas/controlls/PauseButton";
   static constexpr const char* kResumeButton = "/Canvas/PauseDialog/Box/Resume";
   static constexpr const char* kHandControl = "/Canvas/controlls/Hand";
+  // The main menu's settings dialog, closed by Escape.
+  static constexpr const char* kSettingsClose = "/Canvas/SettingsDialog/Box/Close";
   // The mouse's pointer id (the look also presses with it: the look field
   // reads the mouse position for negative ids).
   static constexpr int kMouseId = -1;
@@ -82,6 +89,13 @@ class DesktopInput {
   // Taps the control at `path`; false when it is not on screen.
   bool Tap(const char* path);
   void TogglePause();
+  // Escape: the topmost of the overlay, the settings dialog and the pause
+  // dialog closes; with none of them up, the game pauses.
+  void Back();
+  // Closes the simulated ad card or dismisses the rating dialog through the
+  // simulators' own paths (those of the overlay's buttons); false when
+  // neither is up.
+  bool CloseOverlay();
   void UpdateLook();
   void StartLook();
   void EndLook();

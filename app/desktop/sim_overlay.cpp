@@ -195,7 +195,11 @@ void SimOverlay::ComposeCard(Composed& out, Vec2 screen) {
 
 void SimOverlay::ComposeDialog(Composed& out, Vec2 screen) {
   Simulators* s = engine_.Service<Simulators>();
-  if (!s || !s->review || !s->review->promptShowing()) return;
+  if (!s || !s->review) return;
+  if (!s->review->promptShowing()) {
+    ComposeStoreNotice(out, screen, s->review->storeNotice());
+    return;
+  }
   out.modal = true;
   const float u = screen.y / 1080;
   out.list.Add(DrawRect{{0, 0, screen.x, screen.y}, kDim});
@@ -225,6 +229,16 @@ void SimOverlay::ComposeDialog(Composed& out, Vec2 screen) {
     out.targets.push_back({r, b.action});
     x += bw + gap;
   }
+}
+
+// After "Rate": one line, for a few seconds, saying which store page a
+// phone would open. It takes no input.
+void SimOverlay::ComposeStoreNotice(Composed& out, Vec2 screen, const std::string& notice) {
+  if (notice.empty()) return;
+  const float u = screen.y / 1080;
+  const Rect strip{screen.x * 0.1f, screen.y * 0.45f, screen.x * 0.8f, 110 * u};
+  out.list.Add(DrawRect{strip, kDark});
+  Text(out.list, strip, notice, 40 * u, Color::White());
 }
 
 SimOverlay::Action SimOverlay::TargetAt(const Composed& c, Vec2 at) {

@@ -18,7 +18,8 @@
 //                  takes the tap and does nothing)
 //   rating dialog  while the review simulator shows its prompt: "Rate",
 //                  "Later" and "Don't ask again" (answers rate, later,
-//                  never)
+//                  never); after "Rate", the simulator's line saying which
+//                  store page a phone would open, for a few seconds
 //
 // Every button goes through the simulator's own path, the one the driver's
 // `sdk` command takes, so the game gets exactly the events it expects (in
@@ -90,6 +91,7 @@ class SimOverlay {
   Composed Compose(Vec2 screenPx);
   void ComposeCard(Composed& out, Vec2 screen);
   void ComposeDialog(Composed& out, Vec2 screen);
+  void ComposeStoreNotice(Composed& out, Vec2 screen, const std::string& notice);
   void ComposeBanners(Composed& out, Vec2 screen);
   Vec2 Screen() const;
   double Now() const;

@@ -144,7 +144,7 @@ WindowApp::WindowApp(GameApp& app, std::unique_ptr<DesktopWindow> window)
   input_->setRelativeMouse = [](bool on) { SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE); };
   // Links go to the desktop's opener too, after the journal has recorded
   // them; under the driver they are only recorded.
-  if (!app_.options().driver) OpenLinksOnDesktop(app_.device(), engine.log());
+  if (!app_.options().driver) OpenLinksOnDesktop(app_.device(), engine);
   app_.device().platform = DevicePlatform::Desktop;
   UpdateScreen();
   renderSystem_ = engine.AddSystem(Phase::Render, [this] { DrawFrame(); });
@@ -295,6 +295,7 @@ void WindowApp::AttachToDriver(Driver& driver) {
                cmd.value("frameGraph", shown["frameGraph"].get<bool>()));
     return Panels();
   });
+  driver.SetWindowInput([this](bool on) { windowInput_ = on; });
   driver.SetWindowState([this] {
     return Json{{"framesDrawn", framesDrawn_}, {"drawEveryFrame", app_.options().drawEveryFrame}};
   });
@@ -303,9 +304,16 @@ void WindowApp::AttachToDriver(Driver& driver) {
 void WindowApp::PresentDriverFrame(bool last) {
   using clock = std::chrono::steady_clock;
   const auto now = clock::now();
-  if (!last && !app_.options().drawEveryFrame && now < nextDriverDraw_) return;
-  // The driver owns input; the window only keeps itself alive.
   SDL_Event e;
+  if (windowInput_ && input_) {
+    // The window's own input, let in by the driver: every frame, as in play
+    // (the stick's look does not move: the driver's frames have no wall time).
+    while (SDL_PollEvent(&e))
+      if (!HandleOwnEvent(e)) input_->HandleEvent(e, width_, height_);
+    input_->BeginFrame(0);
+  }
+  if (!last && !app_.options().drawEveryFrame && now < nextDriverDraw_) return;
+  // Otherwise the driver owns input; the window only keeps itself alive.
   while (SDL_PollEvent(&e)) HandleOwnEvent(e);
   if (closeRequested_ && !app_.device().quitRequested()) app_.device().Quit();
   DrawFrame();

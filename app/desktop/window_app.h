@@ -114,9 +114,10 @@ class WindowApp {
   bool minimized_ = false, reportedHidden_ = false;
   bool closeRequested_ = false;
   std::chrono::steady_clock::time_point nextDriverDraw_{};  // under the driver: no draw before this
-  long framesDrawn_ = 0;                                    // under the driver: stepped frames drawn so far
-  bool limitRate_ = false;  // sleep to the display's rate (vsync missing or not waiting)
-  int quickFrames_ = 0;     // frames in a row that vsync did not hold back
+  bool windowInput_ = false;  // under the driver: the window's input reaches the game
+  long framesDrawn_ = 0;      // under the driver: stepped frames drawn so far
+  bool limitRate_ = false;    // sleep to the display's rate (vsync missing or not waiting)
+  int quickFrames_ = 0;       // frames in a row that vsync did not hold back
 };
 
 // Where screenshots go: `--screenshot-dir`, else build/screenshots beside

@@ -217,6 +217,8 @@ SimSettings ParseSimSettings(const nlohmann::json& settings, Log& log) {
   const Json review = top.Section("review");
   Reader r(review, "review.", log);
   r.Whole("maxPrompts", s.review.maxPrompts, 0, 1000000);
+  r.Whole("promptsPerYear", s.review.promptsPerYear, 0, 1000000);
+  r.Number("daysBetweenPrompts", s.review.daysBetweenPrompts, 0, 365);
 
   const Json social = top.Section("social");
   Reader f(social, "social.", log);

@@ -18,7 +18,8 @@
 //                 "autoReloadAfterShow": true, "defaultPlacement": "video",
 //                 "bannerPlacement": "banner",
 //                 "placements": ["video", "rewardedVideo"] },
-//     "review": { "maxPrompts": 0 },
+//     "review": { "maxPrompts": 0, "promptsPerYear": 3,
+//                 "daysBetweenPrompts": 30 },
 //     "social": { "initializedAtStart": false, "failInit": false,
 //                 "initSeconds": 0.5 }
 //   }
@@ -72,8 +73,14 @@ struct SecondNetworkSettings : AdNetworkSettings {
   std::vector<std::string> AutoPlacements() const;
 };
 
+// The store's own display rules (kept across launches in the preference
+// store): at most `promptsPerYear` prompts in any 365 days, as the App
+// Store allows three, and no prompt sooner than `daysBetweenPrompts` after
+// the last one, a time-bound quota of the kind Google Play keeps.
 struct ReviewSettings {
-  int maxPrompts = 0;  // prompts shown per launch at most; 0: no limit
+  int maxPrompts = 0;              // prompts shown per launch at most; 0: no limit
+  int promptsPerYear = 3;          // prompts shown in any 365 days at most; 0: no limit
+  double daysBetweenPrompts = 30;  // days from one prompt shown to the next at the least
 };
 
 struct SocialSettings {

@@ -5,6 +5,8 @@
 
 #include "app/desktop/desktop_input.h"
 #include "game/flow/fixed_touch_field.h"
+#include "platform/sdk/event_journal.h"
+#include "platform/sdk/sim/simulators.h"
 #include "platform/ui/button.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/joystick.h"
@@ -107,6 +109,7 @@ class DesktopInputTest : public ::testing::Test {
     return ids;
   }
 
+  EventJournal journal;  // for simulators a test installs; outlives the engine
   PointerWorld w;
   std::vector<PointerEvent> offered;  // what the overlay was shown
   Rect overlayTakes{};                // downs here are the overlay's
@@ -336,6 +339,54 @@ TEST_F(DesktopInputTest, EscapeAndStartTapResumeWhileThePauseDialogIsUp) {
   }
   EXPECT_EQ(pauses, 2);
   EXPECT_EQ(resumes, 2);
+}
+
+// Escape is a phone's back button: each press closes the topmost of the
+// simulated SDK's dialog, the settings dialog and the pause dialog, and only
+// that; with nothing open it pauses.
+TEST_F(DesktopInputTest, EscapeClosesOneThingAPressTopmostFirst) {
+  sdk::sim::Simulators& sims = sdk::sim::Install(w.engine, nlohmann::json::object(), journal, true);
+  GameObject* canvas = w.engine.Find("/Canvas");
+  auto dialog = [&](const char* name, const char* button, int& taps) {
+    GameObject* d = w.Ui(name, {0, 0, 3200, 1920}, canvas);
+    d->AddComponent<Image>();
+    GameObject* box = w.Ui("Box", {800, 400, 1600, 1100}, d);
+    GameObject* b = w.Ui(button, {500, 700, 600, 200}, box);
+    b->AddComponent<Image>();
+    b->AddComponent<Button>()->AddListener([&taps, d] {
+      ++taps;
+      d->SetActive(false);
+    });
+    return d;
+  };
+  int closes = 0, resumes = 0;
+  GameObject* pauseDialog = dialog("PauseDialog", "Resume", resumes);
+  pauseDialog->SetActive(false);
+  pause_opens = pauseDialog;
+  GameObject* settings = dialog("SettingsDialog", "Close", closes);
+  sims.review->RequestRating();
+  ASSERT_TRUE(sims.review->promptShowing());
+
+  auto press = [&] {
+    Send(Key(true, SDL_SCANCODE_ESCAPE));
+    Send(Key(false, SDL_SCANCODE_ESCAPE));
+    Frame();
+  };
+  press();  // the store's dialog: dismissed as "Later"
+  EXPECT_FALSE(sims.review->promptShowing());
+  EXPECT_EQ(journal.entries().back()["answer"], "later");
+  EXPECT_TRUE(settings->activeSelf());
+  EXPECT_EQ(pauses, 0);
+  press();  // the settings dialog
+  EXPECT_FALSE(settings->activeSelf());
+  EXPECT_EQ(closes, 1);
+  EXPECT_EQ(pauses, 0);
+  press();  // nothing open: the game pauses
+  EXPECT_EQ(pauses, 1);
+  EXPECT_TRUE(pauseDialog->activeSelf());
+  press();  // the pause dialog
+  EXPECT_FALSE(pauseDialog->activeSelf());
+  EXPECT_EQ((std::vector<int>{closes, pauses, resumes}), (std::vector<int>{1, 1, 1}));
 }
 
 }  // namespace

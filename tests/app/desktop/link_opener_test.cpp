@@ -1,16 +1,22 @@
 // Opening links: only http and https reach the opener, as one argument
 // whatever shell characters they hold, and an opener that cannot start is
-// reported; the window's opener keeps the journal's record of each link.
+// reported; the window's opener keeps the journal's record of each link,
+// and an opener that fails is one log line, its own output none.
 #include "app/desktop/link_opener.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
+#include "platform/core/engine.h"
 #include "platform/device/device.h"
 #include "tests/platform/prefs/prefs_test_support.h"
 
@@ -21,6 +27,7 @@ class LinkOpenerTest : public ::testing::Test {
  protected:
   LinkOpenerTest() {
     log.AddSink(lines);
+    engine.log().AddSink(lines);
     // A stand-in opener that writes its argument count and arguments.
     std::ofstream script(opener);
     script << "#!/bin/sh\n{ echo \"$#\"; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > '"
@@ -42,10 +49,21 @@ class LinkOpenerTest : public ::testing::Test {
     return s.str();
   }
 
+  // Runs the engine's main-thread work until a line holding `fragment` is
+  // logged, for up to a minute however busy the machine.
+  bool LoggedSoon(const std::string& fragment) {
+    for (int i = 0; i < 3000 && !lines->Contains(fragment); ++i) {
+      engine.mainThread().Drain();
+      if (!lines->Contains(fragment)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return lines->Contains(fragment);
+  }
+
   testing::TempDir dir;
   std::filesystem::path opener = dir / "opener";
   Log log;
   std::shared_ptr<MemorySink> lines = std::make_shared<MemorySink>();
+  Engine engine{Engine::Options{std::make_unique<ManualClock>()}};
 };
 
 TEST_F(LinkOpenerTest, OnlyWebLinksAreHandedOn) {
@@ -75,7 +93,7 @@ TEST_F(LinkOpenerTest, TheWindowsOpenerStillRecordsEachLinkBeforeItOpensIt) {
   Device device;
   std::vector<std::string> recorded;
   device.openUrl = [&recorded](const std::string& url) { recorded.push_back(url); };
-  OpenLinksWith(device, opener.string(), log);
+  OpenLinksWith(device, opener.string(), engine);
 
   EXPECT_TRUE(device.OpenURL("https://example.com/more"));
   EXPECT_EQ(recorded, std::vector<std::string>{"https://example.com/more"});
@@ -87,9 +105,54 @@ TEST_F(LinkOpenerTest, TheWindowsOpenerStillRecordsEachLinkBeforeItOpensIt) {
 
 TEST_F(LinkOpenerTest, OnADeviceWithNoRecorderTheLinkIsStillOpened) {
   Device device;
-  OpenLinksWith(device, opener.string(), log);
+  OpenLinksWith(device, opener.string(), engine);
   EXPECT_TRUE(device.OpenURL("https://example.com/alone"));
   EXPECT_EQ(Written(), "1\nhttps://example.com/alone\n");
+}
+
+// A desktop with no browser: xdg-open prints a line for each one it looks
+// for, then exits with 3. The player's terminal gets one line of the game's.
+TEST_F(LinkOpenerTest, AnOpenerThatFindsNoProgramIsOneLogLineAndPrintsNothing) {
+  {
+    std::ofstream script(opener);
+    script << "#!/bin/sh\nfor i in $(seq 17); do echo \"xdg-open: browser$i: not found\" >&2; done\n"
+           << "echo out\nexit 3\n";
+  }
+  Device device;
+  OpenLinksWith(device, opener.string(), engine);
+  // The test's own standard output and error, caught while the opener starts.
+  const std::filesystem::path caught = dir / "terminal";
+  const int saved[] = {dup(STDOUT_FILENO), dup(STDERR_FILENO)};
+  const int file = open(caught.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(file, 0);
+  dup2(file, STDOUT_FILENO);
+  dup2(file, STDERR_FILENO);
+  const bool opened = device.OpenURL("https://example.com/nowhere");
+  dup2(saved[0], STDOUT_FILENO);
+  dup2(saved[1], STDERR_FILENO);
+  for (int fd : {saved[0], saved[1], file}) close(fd);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(
+      LoggedSoon("OpenURL: no program on this desktop can open links; not opened: "
+                 "https://example.com/nowhere"));
+  EXPECT_EQ(lines->Count("OpenURL:"), 1u);
+  // The opener has ended (its line came after), so whatever it wrote is in.
+  EXPECT_EQ(std::filesystem::file_size(caught), 0u);
+}
+
+TEST(LinkOpenerFailure, EachEndOfTheOpenerIsOneLineOrNone) {
+  struct Case {
+    int status;
+    const char* line;
+  };
+  auto exited = [](int code) { return code << 8; };  // as waitpid reports an exit code
+  for (Case c :
+       {Case{exited(0), ""},
+        Case{exited(3), "OpenURL: no program on this desktop can open links; not opened: https://a.b/"},
+        Case{exited(4), "OpenURL: xdg-open could not open https://a.b/ (exit code 4)"},
+        Case{SIGKILL, "OpenURL: xdg-open ended by signal 9 opening https://a.b/"}}) {
+    EXPECT_EQ(OpenerFailure("xdg-open", "https://a.b/", c.status), c.line) << c.status;
+  }
 }
 
 }  // namespace

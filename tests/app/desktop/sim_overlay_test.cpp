@@ -202,10 +202,10 @@ TEST_F(SimOverlayTest, TheRatingDialogsButtonsAreTheSimulatorsAnswers) {
     bool disabled;
   };
   for (Case c :
-       {Case{"Rate", "rate", false}, Case{"Later", "later", false}, Case{"Don't ask again", "never", true}}) {
+       {Case{"Rate", "rate", true}, Case{"Later", "later", false}, Case{"Don't ask again", "never", true}}) {
     SCOPED_TRACE(c.button);
     Open();
-    Start();
+    Start({{"review", {{"promptsPerYear", 0}, {"daysBetweenPrompts", 0}}}});  // a prompt each time
     review().RequestRating();
     ASSERT_TRUE(review().promptShowing());
     EXPECT_TRUE(Shows("Enjoying Morva?"));
@@ -215,7 +215,14 @@ TEST_F(SimOverlayTest, TheRatingDialogsButtonsAreTheSimulatorsAnswers) {
     EXPECT_FALSE(review().promptShowing());
     EXPECT_EQ(Last("review", "answer")["answer"], c.answer);
     EXPECT_EQ(review().disabled(), c.disabled);
+    // "Rate" leaves the line that says which store page a phone would open,
+    // and it takes no tap.
+    const bool rated = std::string(c.answer) == "rate";
+    EXPECT_EQ(Shows("\"Rate\" would open the game's page on Google Play"), rated);
+    EXPECT_FALSE(overlay->Modal());
+    Run(sim::StoreReviewSim::kStoreNoticeSeconds + 0.25);
     EXPECT_TRUE(Drawn().items.empty());
+    review().SetDisabled(false);
   }
 }
 

@@ -129,7 +129,12 @@ TEST_F(SdkEvents, TheStateActionDescribesWhatIsLoadedAndShowing) {
   EXPECT_EQ(state["admob"]["showing"], (Json{{"id", 1}, {"format", "rewarded"}, {"unit", kUnit}}));
   EXPECT_EQ(state["admob"]["ads"][0]["state"], "showing");
   EXPECT_EQ(state["second"]["initialized"], false);
-  EXPECT_EQ(state["review"], (Json{{"disabled", false}, {"promptShowing", false}, {"promptsShown", 0}}));
+  EXPECT_EQ(state["review"], (Json{{"disabled", false},
+                                   {"rated", false},
+                                   {"promptShowing", false},
+                                   {"promptsShown", 0},
+                                   {"promptsThisYear", 0},
+                                   {"storeNotice", ""}}));
   EXPECT_EQ(state["pendingEvents"], 1);  // the opening, next frame
 }
 

@@ -29,6 +29,8 @@ TEST(SimSettings, TheShippedFileReadsCleanlyWithTheDefaults) {
   EXPECT_EQ(s.second.bannerPlacement, "banner");
   EXPECT_EQ(s.second.AutoPlacements(), (Lines{"video", "banner", "rewardedVideo"}));
   EXPECT_EQ(s.review.maxPrompts, 0);
+  EXPECT_EQ(s.review.promptsPerYear, 3);
+  EXPECT_EQ(s.review.daysBetweenPrompts, 30);
   EXPECT_EQ(s.social.initializedAtStart, d.social.initializedAtStart);
   EXPECT_EQ(s.social.failInit, d.social.failInit);
   EXPECT_EQ(s.social.initSeconds, d.social.initSeconds);
@@ -41,7 +43,7 @@ TEST(SimSettings, GoodValuesAreTaken) {
                                 "neverClose": true, "eventDelaySeconds": 3, "failNextLoad": true},
                       "second": {"autoCloseSeconds": 9, "autoReloadAfterShow": false, "defaultPlacement": "inter",
                                  "bannerPlacement": "strip", "placements": ["reward"]},
-                      "review": {"maxPrompts": 3},
+                      "review": {"maxPrompts": 3, "promptsPerYear": 0, "daysBetweenPrompts": 0.5},
                       "social": {"initializedAtStart": true, "failInit": true, "initSeconds": 2}})"),
                                                    log);
   EXPECT_EQ(s.seed, 42u);
@@ -57,6 +59,8 @@ TEST(SimSettings, GoodValuesAreTaken) {
   EXPECT_FALSE(s.second.autoReloadAfterShow);
   EXPECT_EQ(s.second.AutoPlacements(), (Lines{"inter", "strip", "reward"}));
   EXPECT_EQ(s.review.maxPrompts, 3);
+  EXPECT_EQ(s.review.promptsPerYear, 0);
+  EXPECT_EQ(s.review.daysBetweenPrompts, 0.5);
   EXPECT_TRUE(s.social.initializedAtStart);
   EXPECT_TRUE(s.social.failInit);
   EXPECT_EQ(s.social.initSeconds, 2);
@@ -82,6 +86,8 @@ TEST(SimSettings, BadValuesLogOneLineEachAndKeepTheirDefault) {
       {R"({"second": {"placements": ["video", 2]}})", "\"second.placements\""},
       {R"({"second": {"autoCloseSeconds": 1e9}})", "\"second.autoCloseSeconds\""},
       {R"({"review": {"maxPrompts": 1.5}})", "\"review.maxPrompts\""},
+      {R"({"review": {"promptsPerYear": -1}})", "\"review.promptsPerYear\""},
+      {R"({"review": {"daysBetweenPrompts": 400}})", "\"review.daysBetweenPrompts\""},
       {R"({"social": []})", "\"social\""},
       {R"({"social": {"initializedAtStart": 1}})", "\"social.initializedAtStart\""},
       {R"({"social": {"failInit": "yes"}})", "\"social.failInit\""},
@@ -106,6 +112,8 @@ TEST(SimSettings, BadValuesLogOneLineEachAndKeepTheirDefault) {
     EXPECT_EQ(s.second.AutoPlacements(), d.second.AutoPlacements());
     EXPECT_EQ(s.second.autoCloseSeconds, d.second.autoCloseSeconds);
     EXPECT_EQ(s.review.maxPrompts, d.review.maxPrompts);
+    EXPECT_EQ(s.review.promptsPerYear, d.review.promptsPerYear);
+    EXPECT_EQ(s.review.daysBetweenPrompts, d.review.daysBetweenPrompts);
     EXPECT_EQ(s.social.initializedAtStart, d.social.initializedAtStart);
     EXPECT_EQ(s.social.failInit, d.social.failInit);
     EXPECT_EQ(s.social.initSeconds, d.social.initSeconds);
