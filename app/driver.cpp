@@ -659,6 +659,8 @@ Json Driver::OnPanels(const Json& cmd) {
   Json r = panels_(cmd);
   r["ok"] = true;
   return r;
+}
+
 Json Driver::OnWindowInput(const Json& cmd) {
   if (!windowInput_) Refuse("not available");
   const Json& on = cmd.value("on", Json());
