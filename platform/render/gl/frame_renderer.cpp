@@ -86,6 +86,13 @@ SceneStats FrameRenderer::Render(const Engine& engine, int qualityLevel, const D
   return stats;
 }
 
+void FrameRenderer::Prepare(const Engine& engine, int qualityLevel, int widthPx, int heightPx) {
+  if (!ok_ || widthPx <= 0 || heightPx <= 0) return;
+  Render(engine, qualityLevel, DrawList{}, widthPx, heightPx);
+  ui_->Prepare(widthPx, heightPx);
+  glFinish();
+}
+
 std::vector<uint8_t> FrameRenderer::ReadPixels(int widthPx, int heightPx) const {
   std::vector<uint8_t> bottomUp(static_cast<size_t>(widthPx) * heightPx * 4);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
