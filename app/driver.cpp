@@ -12,6 +12,7 @@
 
 #include "app/inspector.h"
 #include "imports/imports.h"
+#include "platform/net/curl_http.h"
 #include "platform/net/http.h"
 #include "platform/reflect/builder.h"
 #include "platform/sdk/sim/simulators.h"
@@ -429,6 +430,9 @@ Json Driver::OnSettle(const Json& cmd) {
     timeout = it->get<double>();
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+  // The HTTP client's thread otherwise starts with the next frame; the
+  // transfers waited for here need it now.
+  if (CurlHttp* http = app_.engine().Service<CurlHttp>()) http->StartNetwork();
   MainThreadQueue& q = app_.engine().mainThread();
   while (q.jobsInFlight() > 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -13,7 +13,9 @@ driver's round trip. The network is not waited for: the transfers run on
 their own thread in wall time, as in play. Reports the longest frame and how
 many took over 16.67 ms (a 60 Hz display's budget), the first frame (the
 main menu's build) named apart. The process's own start (Xvfb, the window,
-OpenGL) comes before the first frame and is not timed. Standard library only.
+OpenGL, the renderer's unseen drawing that builds the first scene's shader
+variants) comes before the first frame and is not timed; bench/window_launch.py
+times it. Standard library only.
 """
 
 import argparse

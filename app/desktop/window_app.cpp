@@ -73,9 +73,9 @@ std::unique_ptr<DesktopWindow> DesktopWindow::Open(std::string& reason) {
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   std::unique_ptr<DesktopWindow> w(new DesktopWindow());
-  w->window_ =
-      SDL_CreateWindow("Morva", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDefaultWidth, kDefaultHeight,
-                       SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  w->window_ = SDL_CreateWindow(
+      "Morva", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kDefaultWidth, kDefaultHeight,
+      SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (!w->window_) {
     reason = std::string("no window (") + SDL_GetError() + ")";
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -120,6 +120,8 @@ int DesktopWindow::RefreshRate() const {
 
 void DesktopWindow::SetVsync(bool on) { vsync_ = SDL_GL_SetSwapInterval(on ? 1 : 0) == 0 && on; }
 
+void DesktopWindow::Show() { SDL_ShowWindow(window_); }
+
 void DesktopWindow::ToggleFullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -136,6 +138,12 @@ WindowApp::WindowApp(GameApp& app, std::unique_ptr<DesktopWindow> window)
     engine.log().Write("Render: the renderer could not be built: " + error);
     return;
   }
+  // The shader variants of the first frames are built while the window is
+  // still hidden, so the first frame it shows is not a stall.
+  int w = 0, h = 0;
+  window_->DrawableSize(w, h);
+  renderer->Prepare(engine, app_.device().qualityLevel(), w, h);
+  window_->Show();
   renderer_ = std::move(renderer);
   overlay_ = std::make_unique<SimOverlay>(engine);
   SimOverlay* overlay = overlay_.get();

@@ -54,6 +54,9 @@ class DesktopWindow {
   bool vsync() const { return vsync_; }
   void SetVsync(bool on);
   void ToggleFullscreen();
+  // The window is made hidden, so that nothing shows before the game can
+  // draw its first frame without a stall; this shows it.
+  void Show();
 
  private:
   DesktopWindow() = default;

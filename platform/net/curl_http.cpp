@@ -1,11 +1,14 @@
 #include "platform/net/curl_http.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -21,29 +24,124 @@
 #include "platform/image/image.h"
 
 namespace morva {
+
+// libcurl's functions, as the client calls them. The library is not linked
+// into the program: with its TLS, compression, name and directory libraries
+// it would map and relocate some thirty shared objects at every start, and
+// initialise OpenSSL, before the first frame, whether or not a request is ever
+// made. It is loaded on the network thread instead (a device reported offline
+// loads it on the main thread, on its first request, to tell a malformed link
+// from one it may not fetch).
+struct CurlApi {
+  decltype(&::curl_global_init) global_init;
+  decltype(&::curl_easy_strerror) easy_strerror;
+  decltype(&::curl_url) url;
+  decltype(&::curl_url_set) url_set;
+  decltype(&::curl_url_get) url_get;
+  decltype(&::curl_url_strerror) url_strerror;
+  decltype(&::curl_url_cleanup) url_cleanup;
+  decltype(&::curl_free) free;
+  decltype(&::curl_version_info) version_info;
+  decltype(&::curl_multi_init) multi_init;
+  decltype(&::curl_multi_setopt) multi_setopt;
+  decltype(&::curl_multi_cleanup) multi_cleanup;
+  decltype(&::curl_multi_wakeup) multi_wakeup;
+  decltype(&::curl_multi_add_handle) multi_add_handle;
+  decltype(&::curl_multi_remove_handle) multi_remove_handle;
+  decltype(&::curl_multi_perform) multi_perform;
+  decltype(&::curl_multi_info_read) multi_info_read;
+  decltype(&::curl_multi_poll) multi_poll;
+  decltype(&::curl_easy_init) easy_init;
+  decltype(&::curl_easy_setopt) easy_setopt;
+  decltype(&::curl_easy_getinfo) easy_getinfo;
+  decltype(&::curl_easy_cleanup) easy_cleanup;
+  decltype(&::curl_slist_append) slist_append;
+  decltype(&::curl_slist_free_all) slist_free_all;
+};
+
 namespace {
 
-void InitCurlOnce() {
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+std::atomic<const CurlApi*> gCurl{nullptr};
+std::string gCurlProblem;  // why it could not be loaded; written once, inside the load
+
+// Loads libcurl and initialises it, once per process, from whichever thread
+// asks first; null (with the reason) when it cannot be had.
+const CurlApi* LoadCurl(std::string& problem) {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [] {
+    static CurlApi api;
+    void* lib = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      const char* why = dlerror();
+      gCurlProblem = std::string("libcurl cannot be loaded (") + (why ? why : kCurlLibrary) + ")";
+      return;
+    }
+    const char* missing = nullptr;
+    auto need = [&](const char* name, auto& function) {
+      void* found = dlsym(lib, name);
+      if (!found && !missing) missing = name;
+      std::memcpy(&function, &found, sizeof function);
+    };
+    need("curl_global_init", api.global_init);
+    need("curl_easy_strerror", api.easy_strerror);
+    need("curl_url", api.url);
+    need("curl_url_set", api.url_set);
+    need("curl_url_get", api.url_get);
+    need("curl_url_strerror", api.url_strerror);
+    need("curl_url_cleanup", api.url_cleanup);
+    need("curl_free", api.free);
+    need("curl_version_info", api.version_info);
+    need("curl_multi_init", api.multi_init);
+    need("curl_multi_setopt", api.multi_setopt);
+    need("curl_multi_cleanup", api.multi_cleanup);
+    need("curl_multi_wakeup", api.multi_wakeup);
+    need("curl_multi_add_handle", api.multi_add_handle);
+    need("curl_multi_remove_handle", api.multi_remove_handle);
+    need("curl_multi_perform", api.multi_perform);
+    need("curl_multi_info_read", api.multi_info_read);
+    need("curl_multi_poll", api.multi_poll);
+    need("curl_easy_init", api.easy_init);
+    need("curl_easy_setopt", api.easy_setopt);
+    need("curl_easy_getinfo", api.easy_getinfo);
+    need("curl_easy_cleanup", api.easy_cleanup);
+    need("curl_slist_append", api.slist_append);
+    need("curl_slist_free_all", api.slist_free_all);
+    if (missing)
+      gCurlProblem = std::string("libcurl cannot be loaded (") + kCurlLibrary + " has no " + missing + ")";
+    else if (api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
+      gCurlProblem = "libcurl cannot be loaded (its global set-up failed)";
+    else
+      gCurl.store(&api, std::memory_order_release);
+  });
+  const CurlApi* api = gCurl.load(std::memory_order_acquire);
+  if (!api) problem = gCurlProblem;
+  return api;
 }
 
+// The library once some thread has loaded it, else null (never waits).
+const CurlApi* LoadedCurl() { return gCurl.load(std::memory_order_acquire); }
+
 // Why `url` cannot be fetched (curl's own words), or empty when it can: it must
-// parse as a link with a host, and its scheme must be http or https.
-std::string HttpLinkProblem(const std::string& url) {
-  if (url.empty()) return curl_easy_strerror(CURLE_URL_MALFORMAT);
-  CURLU* u = curl_url();
+// parse as a link with a host, and its scheme must be http or https. Nothing
+// when only libcurl can tell and it is not loaded yet; an empty link needs no
+// library.
+std::optional<std::string> HttpLinkProblem(const CurlApi* curl, const std::string& url) {
+  if (url.empty()) return std::string(kCurlMalformedLinkText);
+  if (!curl) return std::nullopt;
+  CURLU* u = curl->url();
   std::string problem;
-  if (CURLUcode rc = curl_url_set(u, CURLUPART_URL, url.c_str(), 0); rc != CURLUE_OK) {
-    problem = std::string(curl_easy_strerror(CURLE_URL_MALFORMAT)) + " (" + curl_url_strerror(rc) + ")";
+  if (CURLUcode rc = curl->url_set(u, CURLUPART_URL, url.c_str(), 0); rc != CURLUE_OK) {
+    problem = std::string(curl->easy_strerror(CURLE_URL_MALFORMAT)) + " (" + curl->url_strerror(rc) + ")";
   } else {
     char* scheme = nullptr;
-    curl_url_get(u, CURLUPART_SCHEME, &scheme, 0);
+    curl->url_get(u, CURLUPART_SCHEME, &scheme, 0);
     const bool web = scheme && (std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0);
-    curl_free(scheme);
-    if (!web) problem = curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL);
+    curl->free(scheme);
+    if (!web) problem = curl->easy_strerror(CURLE_UNSUPPORTED_PROTOCOL);
   }
-  curl_url_cleanup(u);
+  curl->url_cleanup(u);
   return problem;
 }
 
@@ -262,6 +360,7 @@ struct CurlHttp::Core {
     bool image = false;
     HttpValidators send;
     PictureBudget budget;
+    bool checkLink = false;  // made before libcurl was loaded: the network thread checks the link
   };
   // An image body whose decode has its permit, for the network thread to
   // hand to the workers.
@@ -288,7 +387,19 @@ struct CurlHttp::Core {
   std::unordered_set<uint64_t> waitingDecodes;
   std::vector<ReadyDecode> readyDecodes;
   bool stopping = false;
-  CURLM* multi = nullptr;  // curl_multi_wakeup may be called from any thread
+  // Made by the network thread once libcurl is loaded; until then (and when
+  // it cannot be loaded) the thread sleeps on `wake` instead.
+  CURLM* multi = nullptr;
+  std::condition_variable wake;
+
+  // Wakes the network thread for new asks; called with `mutex` held, from
+  // any thread.
+  void WakeLocked() {
+    if (multi)
+      LoadedCurl()->multi_wakeup(multi);
+    else
+      wake.notify_one();
+  }
 
   void Journal(const char* event, Json details) {
     if (options.journal) options.journal(event, std::move(details));
@@ -346,8 +457,8 @@ struct CurlHttp::Core {
         engine->mainThread().EndJob();
         break;
       }
+      WakeLocked();
     }
-    curl_multi_wakeup(multi);
   }
 };
 
@@ -371,7 +482,7 @@ struct CurlHttp::DecodeWait {
     if (c->stopping || !c->waitingDecodes.erase(id)) return;  // the permit goes back after the lock
     c->engine->mainThread().BeginJob();  // ended on the worker that decodes it, or when it is dropped
     c->readyDecodes.push_back({id, std::move(result), std::move(body), std::move(permit)});
-    curl_multi_wakeup(c->multi);
+    c->WakeLocked();
   }
   ~DecodeWait() {
     if (started) return;
@@ -392,32 +503,41 @@ CurlHttp& CurlHttp::Install(Engine& engine, Options options) {
 }
 
 CurlHttp::CurlHttp(Engine& engine, Options options) : engine_(engine), core_(std::make_shared<Core>()) {
-  InitCurlOnce();
   const ConnectionCaps derived = ConnectionCapsFor(DescriptorLimit());
   caps_.total = options.connections.total > 0 ? options.connections.total : derived.total;
   caps_.perHost = options.connections.perHost > 0 ? options.connections.perHost : derived.perHost;
   caps_.perHost = std::min(caps_.perHost, caps_.total);
   core_->engine = &engine;
   core_->options = std::move(options);
-  core_->multi = curl_multi_init();
-  // Past the caps libcurl queues transfers and starts them as connections
-  // come free; the idle connections it keeps for reuse count in the total.
-  curl_multi_setopt(core_->multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, caps_.total);
-  curl_multi_setopt(core_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, caps_.perHost);
-  curl_multi_setopt(core_->multi, CURLMOPT_MAXCONNECTS, caps_.total);
-  thread_ = std::thread([this] { Run(); });
+  // The network thread (and with it libcurl) starts with the first frame
+  // that begins after a request was made: a launch's first frame, whose
+  // scene makes the first requests, does not wait for either.
+  networkSystem_ = engine.AddSystem(Phase::Input, [this] {
+    if (networkWanted_ && !thread_.joinable() && engine_.time().frameCount() >= 2) StartNetwork();
+  });
 }
 
 CurlHttp::~CurlHttp() {
+  engine_.RemoveSystem(networkSystem_);
   {
     std::lock_guard lock(core_->mutex);
     core_->stopping = true;
+    core_->WakeLocked();
+    if (!thread_.joinable()) {
+      // Requests that never reached a network thread: their jobs end here.
+      for (size_t i = 0; i < core_->starts.size(); ++i) engine_.mainThread().EndJob();
+    }
   }
-  curl_multi_wakeup(core_->multi);
-  thread_.join();
-  curl_multi_cleanup(core_->multi);
+  if (thread_.joinable()) thread_.join();
+  if (core_->multi) LoadedCurl()->multi_cleanup(core_->multi);
   core_->multi = nullptr;
+  core_->starts.clear();
   core_->live.clear();  // open requests never complete; their results are dropped
+}
+
+void CurlHttp::StartNetwork() {
+  if (!networkWanted_ || thread_.joinable()) return;
+  thread_ = std::thread([this] { Run(); });
 }
 
 int CurlHttp::inFlight() const { return static_cast<int>(core_->live.size()); }
@@ -438,22 +558,33 @@ BasicRequest<Result> CurlHttp::Begin(std::string url, size_t bodyLimit, HttpVali
     live.text = transfer;
   core.Journal("get", {{"url", url}});
 
-  std::string problem = HttpLinkProblem(url);
+  // Until the network thread has loaded libcurl, a link only the library can
+  // check is checked there, before its transfer starts. Offline, the answer
+  // is due in the next frame, so the library is loaded here to check it.
   const Device* device = engine_.Service<Device>();
-  if (problem.empty() && device && !device->reachable())
-    problem = curl_easy_strerror(CURLE_COULDNT_CONNECT) + std::string(" (the network is unreachable)");
-  const bool onNetwork = problem.empty();
+  const bool offline = device && !device->reachable();
+  const CurlApi* curl = LoadedCurl();
+  std::string loadProblem;
+  if (offline && !curl && !url.empty()) curl = LoadCurl(loadProblem);
+  std::optional<std::string> problem = HttpLinkProblem(curl, url);
+  if (offline && (!problem || problem->empty()))
+    problem = (curl ? std::string(curl->easy_strerror(CURLE_COULDNT_CONNECT)) : loadProblem) +
+              " (the network is unreachable)";
+  const bool onNetwork = !problem || problem->empty();
   if (onNetwork) {
     engine_.mainThread().BeginJob();  // ended by the network thread once it has posted the result
     {
       std::lock_guard lock(core.mutex);
-      core.starts.push_back({id, std::move(url), bodyLimit, image, std::move(send), std::move(budget)});
+      core.starts.push_back(
+          {id, std::move(url), bodyLimit, image, std::move(send), std::move(budget), !problem.has_value()});
+      core.WakeLocked();
     }
-    curl_multi_wakeup(core.multi);
+    networkWanted_ = true;
+    if (engine_.time().frameCount() >= 2) StartNetwork();
   } else {
     Result failed;
     failed.networkError = true;
-    failed.error = std::move(problem);
+    failed.error = std::move(*problem);
     Core::PostResult(core_, engine_.mainThread(), id, std::move(failed));
   }
 
@@ -543,12 +674,16 @@ void CurlHttp::SubmitDecode(const std::weak_ptr<Core>& weak, MainThreadQueue& qu
 // The network thread's own state: the transfers it drives, by request id,
 // and the main thread's latest asks, taken under the lock.
 struct CurlHttp::Network {
-  explicit Network(CurlHttp& c)
+  // `curl` is null when libcurl could not be loaded (`problem` says why):
+  // every request then ends as a network error with that text.
+  Network(CurlHttp& c, const CurlApi* curl, std::string problem)
       : client(c),
         core(*c.core_),
         queue(c.engine_.mainThread()),
         weak(c.core_),
-        systemCaPath(SystemCaPath()) {}
+        curl(curl),
+        problem(std::move(problem)),
+        systemCaPath(curl ? SystemCaPath(*curl) : std::string()) {}
 
   // Takes what the main thread has asked for since the last turn; false
   // once the client is stopping.
@@ -576,12 +711,19 @@ struct CurlHttp::Network {
   // Moves every transfer on, finishes those that are done and waits (up to
   // a second, or until woken) for more to do.
   void Drive() {
+    if (!curl) {
+      std::unique_lock lock(core.mutex);
+      core.wake.wait(lock, [this] {
+        return core.stopping || !core.starts.empty() || !core.cancels.empty() || !core.readyDecodes.empty();
+      });
+      return;
+    }
     int running = 0;
-    curl_multi_perform(core.multi, &running);
+    curl->multi_perform(core.multi, &running);
     int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(core.multi, &left))
+    while (CURLMsg* m = curl->multi_info_read(core.multi, &left))
       if (m->msg == CURLMSG_DONE) Finish(m->easy_handle, m->data.result);
-    curl_multi_poll(core.multi, nullptr, 0, 1000, nullptr);
+    curl->multi_poll(core.multi, nullptr, 0, 1000, nullptr);
   }
 
   // Shutting down: what is still open is dropped, and counted as ended;
@@ -606,24 +748,42 @@ struct CurlHttp::Network {
   }
 
  private:
-  static std::string SystemCaPath() {
-    const curl_version_info_data* version = curl_version_info(CURLVERSION_NOW);
+  static std::string SystemCaPath(const CurlApi& curl) {
+    const curl_version_info_data* version = curl.version_info(CURLVERSION_NOW);
     return version && version->capath ? version->capath : "/etc/ssl/certs";
   }
 
   void Add(Core::Start& s) {
+    // A link made before libcurl was loaded is checked now; a link that
+    // cannot be fetched, or a client without libcurl, ends the request here.
+    std::string failure = !curl ? problem : s.checkLink ? *HttpLinkProblem(curl, s.url) : std::string();
+    if (!failure.empty()) {
+      if (s.image) {
+        ImageResult r;
+        r.networkError = true;
+        r.error = std::move(failure);
+        Core::PostResult(weak, queue, s.id, std::move(r));
+      } else {
+        HttpResult r;
+        r.networkError = true;
+        r.error = std::move(failure);
+        Core::PostResult(weak, queue, s.id, std::move(r));
+      }
+      queue.EndJob();
+      return;
+    }
     auto t = std::make_unique<NetTransfer>();
     t->id = s.id;
     t->limit = s.limit;
     t->image = s.image;
     t->budget = std::move(s.budget);
     if (HttpHeaderSafe(s.send.etag))
-      t->headers = curl_slist_append(t->headers, ("If-None-Match: " + s.send.etag).c_str());
+      t->headers = curl->slist_append(t->headers, ("If-None-Match: " + s.send.etag).c_str());
     if (HttpHeaderSafe(s.send.lastModified))
-      t->headers = curl_slist_append(t->headers, ("If-Modified-Since: " + s.send.lastModified).c_str());
-    t->easy = curl_easy_init();
+      t->headers = curl->slist_append(t->headers, ("If-Modified-Since: " + s.send.lastModified).c_str());
+    t->easy = curl->easy_init();
     Configure(*t, s.url);
-    curl_multi_add_handle(core.multi, t->easy);
+    curl->multi_add_handle(core.multi, t->easy);
     active.emplace(s.id, std::move(t));
   }
 
@@ -631,37 +791,37 @@ struct CurlHttp::Network {
   // its headers and body go.
   void Configure(NetTransfer& t, const std::string& url) {
     CURL* e = t.easy;
-    if (t.headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errors);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "Morva");
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, HttpWriteBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, HttpReadHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    if (t.headers) curl->easy_setopt(e, CURLOPT_HTTPHEADER, t.headers);
+    curl->easy_setopt(e, CURLOPT_URL, url.c_str());
+    curl->easy_setopt(e, CURLOPT_PRIVATE, &t);
+    curl->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl->easy_setopt(e, CURLOPT_ERRORBUFFER, t.errors);
+    curl->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl->easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl->easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl->easy_setopt(e, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
+    curl->easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl->easy_setopt(e, CURLOPT_USERAGENT, "Morva");
+    curl->easy_setopt(e, CURLOPT_WRITEFUNCTION, HttpWriteBody);
+    curl->easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    curl->easy_setopt(e, CURLOPT_HEADERFUNCTION, HttpReadHeader);
+    curl->easy_setopt(e, CURLOPT_HEADERDATA, &t);
     if (!core.options.extraCaFile.empty()) {
       // CAINFO replaces the default bundle; the system store stays trusted
       // through its hashed directory.
-      curl_easy_setopt(e, CURLOPT_CAINFO, core.options.extraCaFile.c_str());
-      curl_easy_setopt(e, CURLOPT_CAPATH, systemCaPath.c_str());
+      curl->easy_setopt(e, CURLOPT_CAINFO, core.options.extraCaFile.c_str());
+      curl->easy_setopt(e, CURLOPT_CAPATH, systemCaPath.c_str());
     }
     if (core.options.connectTimeoutSeconds > 0)
-      curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, core.options.connectTimeoutSeconds);
+      curl->easy_setopt(e, CURLOPT_CONNECTTIMEOUT, core.options.connectTimeoutSeconds);
   }
 
   void Remove(uint64_t id) {
     auto it = active.find(id);
     if (it == active.end()) return;
-    curl_multi_remove_handle(core.multi, it->second->easy);
-    curl_easy_cleanup(it->second->easy);
-    curl_slist_free_all(it->second->headers);
+    curl->multi_remove_handle(core.multi, it->second->easy);
+    curl->easy_cleanup(it->second->easy);
+    curl->slist_free_all(it->second->headers);
     active.erase(it);
     queue.EndJob();
   }
@@ -670,7 +830,7 @@ struct CurlHttp::Network {
   // image's through its decode), and its handle let go.
   void Finish(CURL* easy, CURLcode rc) {
     NetTransfer* t = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &t);
+    curl->easy_getinfo(easy, CURLINFO_PRIVATE, &t);
     HttpResult r = ResultOf(*t, easy, rc);
     const uint64_t id = t->id;
     if (t->image)
@@ -680,10 +840,10 @@ struct CurlHttp::Network {
     Remove(id);
   }
 
-  static HttpResult ResultOf(NetTransfer& t, CURL* easy, CURLcode rc) {
+  HttpResult ResultOf(NetTransfer& t, CURL* easy, CURLcode rc) const {
     HttpResult r;
     if (rc == CURLE_OK) {
-      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
+      curl->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
       r.body = std::move(t.body);
       r.httpError = r.status >= 400;
       if (r.httpError)
@@ -694,7 +854,7 @@ struct CurlHttp::Network {
       if (t.overLimit)
         r.error = "the body is over its limit of " + std::to_string(t.limit) + " bytes";
       else
-        r.error = t.errors[0] ? t.errors : curl_easy_strerror(rc);
+        r.error = t.errors[0] ? t.errors : curl->easy_strerror(rc);
     }
     return r;
   }
@@ -703,6 +863,8 @@ struct CurlHttp::Network {
   Core& core;
   MainThreadQueue& queue;
   const std::weak_ptr<Core> weak;
+  const CurlApi* const curl;
+  const std::string problem;
   const std::string systemCaPath;
   std::unordered_map<uint64_t, std::unique_ptr<NetTransfer>> active;
   std::vector<Core::Start> starts;
@@ -713,7 +875,22 @@ struct CurlHttp::Network {
 // The network thread: adds and removes transfers as the main thread asks,
 // drives them all, and posts each result to the main-thread queue.
 void CurlHttp::Run() {
-  Network network(*this);
+  std::string problem;
+  const CurlApi* curl = LoadCurl(problem);
+  CURLM* multi = curl ? curl->multi_init() : nullptr;
+  if (curl && !multi) problem = "libcurl could not make its transfer handle";
+  if (multi) {
+    // Past the caps libcurl queues transfers and starts them as connections
+    // come free; the idle connections it keeps for reuse count in the total.
+    curl->multi_setopt(multi, CURLMOPT_MAX_TOTAL_CONNECTIONS, caps_.total);
+    curl->multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, caps_.perHost);
+    curl->multi_setopt(multi, CURLMOPT_MAXCONNECTS, caps_.total);
+  }
+  {
+    std::lock_guard lock(core_->mutex);
+    core_->multi = multi;
+  }
+  Network network(*this, multi ? curl : nullptr, std::move(problem));
   while (network.TakeAsks()) {
     network.HandleAsks();
     network.Drive();

@@ -9,7 +9,12 @@
 //
 // Every transfer is handed at once to the client's own thread, which sleeps
 // in curl_multi_poll and is woken for new transfers and cancellations; the
-// connections of one host are kept and reused. Connections are capped, in
+// connections of one host are kept and reused. That thread, and libcurl with
+// it, start only when a request needs them, at the start of the first frame
+// after the one that made it (or at once from the second frame on, or when
+// `StartNetwork` asks): libcurl is loaded at run time, on that thread, so a
+// launch maps none of its libraries and initialises no TLS before its first
+// frame, and a run that ends sooner never does. Connections are capped, in
 // all and per host (`connectionCaps()`): transfers past the cap wait in
 // libcurl's queue, in order, and start as connections come free, so a
 // catalogue of 1,500 images whose server holds its answers ties up a few
@@ -19,6 +24,12 @@
 // Completion is completed on the main thread only, and never in the frame the
 // request was started in: a routine that awaits `Get` always resumes in a later
 // frame. A frame never waits for the network.
+//
+// Until libcurl is loaded, a link other than the empty one is checked on the
+// network thread before its transfer starts, so a malformed link made then
+// fails a few frames later rather than in the next one (with the same text);
+// on a device reported offline the library is loaded at the first request,
+// on the main thread, so that its answers keep their frame.
 //
 // What a transfer may do: http and https only, at the start and on every
 // redirect (at most 10 are followed; a redirect to file:, ftp: or any other
@@ -92,6 +103,10 @@ struct CurlHttpOptions {
   ConnectionCaps connections;
 };
 
+// libcurl's words for an empty link, which is refused before the library is
+// loaded.
+inline constexpr const char* kCurlMalformedLinkText = "URL using bad/illegal format or missing URL";
+
 class CurlHttp : public Http {
  public:
   using Json = nlohmann::json;
@@ -118,6 +133,9 @@ class CurlHttp : public Http {
   using Http::GetImage;
   ImageRequest GetImage(std::string url, HttpValidators send, PictureBudget budget) override;
   int inFlight() const override;
+  // Starts the network thread now if a request waits for it (for a caller
+  // that waits for transfers without stepping frames).
+  void StartNetwork();
   // The caps this client was made with.
   ConnectionCaps connectionCaps() const { return caps_; }
 
@@ -137,7 +155,9 @@ class CurlHttp : public Http {
   ConnectionCaps caps_;
   std::shared_ptr<Core> core_;
   std::shared_ptr<BackgroundWorkers> workers_;  // made on the first image request
-  std::thread thread_;
+  std::thread thread_;                          // started with the first request's transfer
+  bool networkWanted_ = false;                  // a request has waited for the network thread
+  int networkSystem_ = 0;
 };
 
 }  // namespace morva

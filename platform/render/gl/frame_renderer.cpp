@@ -86,6 +86,24 @@ SceneStats FrameRenderer::Render(const Engine& engine, int qualityLevel, const D
   return stats;
 }
 
+void FrameRenderer::Prepare(const Engine& engine, int qualityLevel, int widthPx, int heightPx) {
+  if (!ok_ || widthPx <= 0 || heightPx <= 0) return;
+  // The level the first scene applies is its own (the player's setting), so
+  // each way a level draws is prepared: straight into the window, and
+  // stretched from a smaller view. A multisampled view is left to its first
+  // frame: its targets alone would hold some 15 MB here.
+  bool stretched = false;
+  for (int level = 0; level < Device::kQualityLevels; ++level) {
+    const FramePlan plan = PlanFrame(QualityFor(level), widthPx, heightPx, maxSamples_);
+    if (plan.samples > 0 || (plan.offscreen && stretched)) continue;
+    stretched = stretched || plan.offscreen;
+    Render(engine, level, DrawList{}, widthPx, heightPx);
+  }
+  Render(engine, qualityLevel, DrawList{}, widthPx, heightPx);
+  ui_->Prepare(widthPx, heightPx);
+  glFinish();
+}
+
 std::vector<uint8_t> FrameRenderer::ReadPixels(int widthPx, int heightPx) const {
   std::vector<uint8_t> bottomUp(static_cast<size_t>(widthPx) * heightPx * 4);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

@@ -35,6 +35,14 @@ class FrameRenderer {
 
   // Draws the frame into the window's framebuffer (0) of `widthPx` x `heightPx`.
   SceneStats Render(const Engine& engine, int qualityLevel, const DrawList& ui, int widthPx, int heightPx);
+  // Draws frames that are not to be seen (`engine` before its first scene:
+  // the clear and, at levels drawn offscreen, the stretch onto the window)
+  // at `qualityLevel` and in every other way a level without multisampling
+  // draws, then a pixel with each texture kind the 2D layer may leave bound,
+  // and waits for the GL. A driver that compiles a program's variants at their
+  // first draw (Mesa's llvmpipe) so builds the first scene's before the
+  // window shows instead of in its first frames.
+  void Prepare(const Engine& engine, int qualityLevel, int widthPx, int heightPx);
   // The window framebuffer's pixels as drawn (rows top-down, RGBA); call
   // after Render and before the buffers are swapped.
   std::vector<uint8_t> ReadPixels(int widthPx, int heightPx) const;

@@ -118,6 +118,39 @@ void UiRenderer::Draw(const DrawList& list, int widthPx, int heightPx) {
   text_.EndFrame();
 }
 
+void UiRenderer::Prepare(int widthPx, int heightPx) {
+  if (!program_ || widthPx <= 0 || heightPx <= 0) return;
+  // A software renderer keys a program's compiled variants on the bound
+  // texture's kind: none, mipmapped or not, and whether each side is a power
+  // of two. Text and pictures come in every size, so each pairing is drawn.
+  const int sides[4][2] = {{1, 1}, {3, 1}, {1, 3}, {3, 3}};
+  const unsigned char white[9 * 4] = {};
+  GLuint sized[4] = {};
+  for (int i = 0; i < 4; ++i) sized[i] = UploadTexture(sides[i][0], sides[i][1], white, false);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glViewport(0, 0, widthPx, heightPx);
+  glUseProgram(program_);
+  glUniform2f(uScreen_, static_cast<float>(widthPx), static_cast<float>(heightPx));
+  glUniform1i(uTex_, 0);
+  glUniform1f(uBorder_, 0);
+  glUniform1i(uFlipV_, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(vao_);
+  const Rect pixel{0, 0, 1, 1};
+  const Color clear{0, 0, 0, 0};
+  for (GLuint t : {GLuint{0}, sized[0], sized[1], sized[2], sized[3], textures_.Material(MeshMaterial{})}) {
+    glBindTexture(GL_TEXTURE_2D, t);
+    Quad(pixel, clear, t ? 3 : 0, 1);
+  }
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glDeleteTextures(4, sized);
+}
+
 void UiRenderer::Quad(const Rect& rect, Color color, int mode, float fill) {
   glUniform4f(uRect_, rect.x, rect.y, rect.width, rect.height);
   glUniform4f(uColor_, color.r, color.g, color.b, color.a);

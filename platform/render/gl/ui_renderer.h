@@ -22,6 +22,11 @@ class UiRenderer {
 
   // Draws `list` onto the bound framebuffer of `widthPx` x `heightPx`.
   void Draw(const DrawList& list, int widthPx, int heightPx);
+  // Draws a pixel onto the bound framebuffer with each kind of texture a
+  // list may leave bound (none, a material's, a picture of any size), so that
+  // a driver that builds a program's variants at their first draw builds them
+  // all now. What it draws is meant to be drawn over.
+  void Prepare(int widthPx, int heightPx);
 
  private:
   void DrawRectItem(const DrawRect& r);

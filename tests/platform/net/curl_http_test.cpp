@@ -1,5 +1,6 @@
 // The real HTTP client against a loopback server: what bodies come back, how
 // each way a transfer can fail is reported, and how routines await requests.
+#include <curl/curl.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -270,6 +271,25 @@ TEST_F(HttpRoutines, ShuttingDownWithTransfersOpenJoinsTheNetworkThread) {
 // The caps keep half the descriptor limit (at least 64) for the game's own
 // files and count three descriptors per connection, within 64 in all and 16
 // to a host; however low the limit, one connection is allowed.
+TEST_F(HttpOpenRequests, StartNetworkServesARequestMadeBeforeAnyFrameWithoutAFrameStepped) {
+  // What the driver's `settle` relies on: it waits for transfers without
+  // stepping the frame that would otherwise start the network thread.
+  HttpRequest request = http->Get(server.Url("/text"));
+  http->StartNetwork();
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (engine.mainThread().jobsInFlight() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(engine.mainThread().jobsInFlight(), 0);
+  engine.Step(1.0 / 60.0);
+  ASSERT_TRUE(request.done());
+  EXPECT_EQ(request.result().body, "hello, morva");
+}
+
+TEST(HttpLinkTexts, AnEmptyLinkIsRefusedInLibcurlsOwnWords) {
+  // Said before libcurl is loaded, so the client keeps its own copy.
+  EXPECT_STREQ(kCurlMalformedLinkText, curl_easy_strerror(CURLE_URL_MALFORMAT));
+}
+
 TEST(HttpConnectionCaps, FollowTheDescriptorLimitAndLeaveAReserveForTheGamesOwnFiles) {
   struct Case {
     uint64_t descriptors;
