@@ -209,15 +209,17 @@ void GameManager::onComplete() {
   engine().time().SetTimeScale(0);
   GameObject* dialog = refs_.Need(Level_Complete_Dialogbox, "Level_Complete_Dialogbox");
   if (!dialog) return;
+  // Called on every frame the exit is looked at: the captions are hushed
+  // as the dialog opens, not again on each call.
+  if (!dialog->activeSelf()) flow::HushCaptions(*this, true);
   dialog->SetActive(true);
-  flow::HushCaptions(*this, true);
   flow::AskForRating(*this, kGameManager);
 }
 
 void GameManager::LevelFail() {
   if (GameObject* dialog = Level_Fail.Get()) {
+    if (!dialog->activeSelf()) flow::HushCaptions(*this, true);
     dialog->SetActive(true);
-    flow::HushCaptions(*this, true);
     engine().time().SetTimeScale(0);
   }
   flow::AskForRating(*this, kGameManager);

@@ -36,7 +36,9 @@ void StrikeView::Describe(TypeBuilder<StrikeView>& t) {
       .Field("flash", &StrikeView::flash)
       .Field("flashSeconds", &StrikeView::flashSeconds)
       .Field("turnSeconds", &StrikeView::turnSeconds)
-      .Field("faceHeight", &StrikeView::faceHeight);
+      .Field("faceHeight", &StrikeView::faceHeight)
+      .Field("faceAhead", &StrikeView::faceAhead)
+      .Field("standOff", &StrikeView::standOff);
 }
 
 void StrikeView::OnEnable() {
@@ -49,6 +51,7 @@ void StrikeView::OnEnable() {
   if (!enemy || !cam || !body) return;
   bodyFrom_ = body->transform().rotation();
   camFrom_ = cam->transform().localRotation;
+  camAt_ = cam->transform().localPosition;
   if (auto* look = body->GetComponent<MouseLook>()) look->SetEnabled(false);
 }
 
@@ -60,15 +63,24 @@ void StrikeView::Update() {
 }
 
 // The body turns about the vertical to face her, the camera tilts to her
-// face: `t` of the way from where they were at the strike.
+// face and draws back to `standOff` from her: `t` of the way from where
+// they were at the strike.
 void StrikeView::Turn(float t) {
   GameObject* her = striker_.Get();
   GameObject* cam = view.Get();
   GameObject* body = cam ? cam->parent() : nullptr;
   if (!her || !body) return;
-  const Vec3 eye = cam->transform().position();
-  const Vec3 face = her->transform().position() + Vec3{0, faceHeight, 0};
-  Vec3 across = face - eye;
+  const Vec3 feet = her->transform().position();
+  Vec3 eye = body->transform().TransformPoint(camAt_);
+  Vec3 away = eye - feet;
+  away.y = 0;
+  const float apart = away.Length();
+  if (apart > 1e-4f && apart < standOff) {
+    const Vec3 back = feet + away * (standOff / apart);
+    eye = eye + (Vec3{back.x, eye.y, back.z} - eye) * t;
+  }
+  cam->transform().SetPosition(eye);
+  Vec3 across = her->transform().TransformPoint({0, faceHeight, faceAhead}) - eye;
   const float level = std::sqrt(across.x * across.x + across.z * across.z);
   if (level < 1e-4f) return;
   const float pitch = std::atan2(across.y, level) * kRad2Deg;

@@ -7,7 +7,10 @@
 //               image flashes `flash` and fades out over `flashSeconds`, and
 //               the player's view turns to her face over `turnSeconds`
 //               (the body's yaw, the camera's pitch), with the player's own
-//               look (MouseLook) switched off so a drag cannot turn it away.
+//               look (MouseLook) switched off so a drag cannot turn it away;
+//               when she stands nearer than `standOff` (her walk presses her
+//               against the player) the camera draws back along the line
+//               from her, so her stooped face is seen and not stood in.
 //               It runs on game time, so the view holds once the level fails
 //               and time stands still; the hit and the failure come when
 //               they always do (the Enemy's delayed calls).
@@ -32,7 +35,11 @@ class StrikeView : public Behaviour {
   Color flash{1.0f, 0.9f, 0.86f, 0.85f};
   float flashSeconds = 0.45f;
   float turnSeconds = 0.35f;
-  float faceHeight = 1.95f;  // where the view looks on her, over her feet
+  // Where the view looks on her, in her own space: her face, over her feet
+  // and ahead of them (she stoops towards the player).
+  float faceHeight = 2.1f;
+  float faceAhead = 0.45f;
+  float standOff = 1.1f;  // the least distance, over the floor, from her feet to the view
 
  protected:
   void OnEnable() override;
@@ -43,6 +50,7 @@ class StrikeView : public Behaviour {
 
   Ref<GameObject> striker_;
   Quat bodyFrom_, camFrom_;
+  Vec3 camAt_;  // the camera's local position at the strike
   float elapsed_ = 0;
 };
 

@@ -10,7 +10,7 @@ read the right way round, level 3's empty bed is a bare mattress, Morva up
 close is a tall stooped figure with a face and long arms, and her blow
 flashes the screen and turns the view to her. The shots land in the
 build's screenshots folder: signs_corridor.png, signs_lobby_opening.png,
-level3_bare_mattress.png, morva_up_close.png, strike_flash.png,
+level3_bare_mattress.png, morva_up_close.png, morva_side.png, strike_flash.png,
 strike_view.png.
 
 Run from this folder: python3 -m unittest -v test_window_world
@@ -23,7 +23,7 @@ import re
 import shutil
 import unittest
 
-from autoplay_driver import DriverBot
+from autoplay_driver import FRAMES, DriverBot
 from morva_driver import Game
 from test_level_walls import walk_route
 from test_window import SCREEN, WindowGame, brightness, into_level, project, screenshot_dir
@@ -98,6 +98,8 @@ class WhyYouDied(unittest.TestCase):
             ("caught by Morva", 1, lambda g: (strike(g), g.run(1.6)), "Morva caught you"),
             ("the countdown ran out", 4,
              lambda g: (g.place(LOBBY_MORVA, position=[-30, 0, -30]), g.run(1.0),
+                        # The bar at its end: its animator stopped where the drain ends.
+                        g.set("Animator", "enabled", False, path="/Level4/RewardDialogue/Bar"),
                         g.set("Image", "fillAmount", 0, path="/Level4/RewardDialogue/Bar"), g.step(2)),
              "Time ran out"),
             ("gave up", 4,
@@ -200,28 +202,36 @@ class ObjectivesNameWhatTheSignsSay(unittest.TestCase):
         game.place("/Player", position=[20.85, 0.9, 23.6])
         game.step(2)
         bot = DriverBot(game)
-        walk_route(bot, [{"face": [21.9, 0.7, 23.6]}])
-        looked = game.state()["time"]
-        self.assertTrue(game.call("AudioSource", "isPlaying", path="/World/Sounds/Bed"), "the look did not lure")
+        heard = []  # the game time of the first decision the bed's creak is heard at
+
+        def listen():
+            if not heard and game.call("AudioSource", "isPlaying", path="/World/Sounds/Bed"):
+                heard.append(game.state()["time"])
+
+        walk_route(bot, [{"face": [21.9, 0.7, 23.6]}], watch=listen)
+        self.assertTrue(heard, "the look did not lure")
+        looked = heard[0] - FRAMES / 60  # within a decision before it
         game.place("/Player", position=[20.5, 0.9, 24.0])
         lobby = "/World/Morva/LobbyMorva"
-        game.run(leaves - 0.1 - (game.state()["time"] - looked))
+        game.run(leaves - 0.15 - (game.state()["time"] - looked))
         self.assertTrue(game.obj(lobby)["activeInHierarchy"], "she left sooner than the text says")
-        game.run(0.2)
+        game.run(0.3)
         self.assertFalse(game.obj(lobby)["activeInHierarchy"], "she has not left when the text says")
-        game.run(back - 0.2)
+        game.run(back - 0.3)
         self.assertFalse(game.obj(lobby)["activeInHierarchy"], "she is back sooner than the text says")
-        game.run(0.2)
+        game.run(0.3)
         self.assertTrue(game.obj(lobby)["activeInHierarchy"], "she is not back when the text says")
 
 
 def tallest_white_run(pic, x0, x1, y0, y1):
-    """(column, length) of the longest vertical run of white pixels."""
+    """(column, length) of the longest vertical run of white pixels
+    (a torch-lit wall is yellower than a sign's letters)."""
     best = (x0, 0)
     for x in range(int(x0), int(x1)):
         run = 0
         for y in range(int(y0), int(y1)):
-            run = run + 1 if min(pic.at(x, y)) > 170 else 0
+            c = pic.at(x, y)
+            run = run + 1 if min(c) > 190 and max(c) - min(c) < 30 else 0
             if run > best[1]:
                 best = (x, run)
     return best
@@ -246,11 +256,11 @@ class WhatThePlayerSees(unittest.TestCase):
 
     def sign_rect(self, cam, path):
         """The screen rectangle of a wall sign (x, y, w, h)."""
-        o = self.game.obj(path)
+        o = scene_objects()[path]
         mesh = next(c for c in o["components"] if c["type"] == "MeshRenderer")
         w, h = mesh["fields"]["size"][0], mesh["fields"]["size"][1]
         x, y, z = o["position"]
-        yaw = math.radians(o["euler"][1])
+        yaw = math.radians(o.get("euler", [0, 0, 0])[1])
         ax, az = math.cos(yaw) * w / 2, -math.sin(yaw) * w / 2
         left = project(cam, (x - ax, y - h / 2, z - az))
         right = project(cam, (x + ax, y + h / 2, z + az))
@@ -270,6 +280,7 @@ class WhatThePlayerSees(unittest.TestCase):
         for path, arrow in (("/World/Signs/Ward1Name", None), ("/World/Signs/Ward1Route", "right")):
             with self.subTest(path):
                 x, y, w, h = self.sign_rect(cam, path)
+                x, y, w, h = x + 0.03 * w, y + 0.05 * h, 0.94 * w, 0.9 * h  # inside its edges
                 plate = pic.mean(x + 0.02 * w, y + 0.05 * h, 0.03 * w, 0.15 * h)  # its corner
                 self.assertGreater(plate[2], plate[0] + 40, "%s: no blue plate: %s" % (path, plate))
                 column, run = tallest_white_run(pic, x, x + w, y, y + h)
@@ -284,6 +295,7 @@ class WhatThePlayerSees(unittest.TestCase):
         game.step(3)
         _, pic = game.shot("signs_lobby_opening")
         x, y, w, h = self.sign_rect(cam, "/World/Signs/LobbyAhead")
+        x, y, w, h = x + 0.03 * w, y + 0.05 * h, 0.94 * w, 0.9 * h
         column, run = tallest_white_run(pic, x, x + w, y, y + h)
         self.assertLess(column, x + 0.2 * w, "the ahead arrow leads the sign")
         lx, ly = project(cam, (20.5, 2.96, 15.5))
@@ -314,28 +326,44 @@ class WhatThePlayerSees(unittest.TestCase):
         game.place(LOBBY_MORVA, position=[20.5, 0, 10.5], euler=[0, 0, 0])
         game.step(1)
         _, pic = game.shot("morva_up_close")
-        z = 10.5
-        at = lambda x, y, dz=0.0: project(cam, (20.5 + x, y, z + dz))
-        # Her eyes glow in a pale face that hangs forward of the shoulders.
-        eye = max((pic.at(px, py) for px in range(int(at(-0.07, 2.1, 0.55)[0]) - 4, int(at(-0.07, 2.1, 0.55)[0]) + 5)
-                   for py in range(int(at(-0.07, 2.1, 0.55)[1]) - 4, int(at(-0.07, 2.1, 0.55)[1]) + 5)),
-                  key=lambda c: c[0] - c[2])
+        at = lambda x, y, dz=0.0: project(cam, (20.5 + x, y, 10.5 + dz))
+
+        def most(x, y, reach, key, dz=0.0):
+            cx, cy = at(x, y, dz)
+            return max((pic.at(px, py) for px in range(int(cx - reach), int(cx + reach) + 1, 2)
+                        for py in range(int(cy - reach), int(cy + reach) + 1, 2)), key=key)
+
+        # Her eyes glow in a pale face.
+        eye = most(-0.065, 2.1, 6, lambda c: c[0] - c[2], dz=0.55)
         self.assertGreater(eye[0], eye[2] + 80, "no glowing eye: %s" % (eye,))
-        fx, fy = at(0, 2.2, 0.5)
+        fx, fy = at(0, 2.21, 0.5)
         face = pic.mean(fx - 4, fy - 3, 8, 6)
         gx, gy = at(0, 1.0, 0.2)
         gown = pic.mean(gx - 6, gy - 10, 12, 20)
         self.assertGreater(brightness(face), brightness(gown) + 40, "no pale face over the dark gown: %s %s"
                            % (face, gown))
-        # Her hands hang at her knees, pale beside the dark gown.
-        hx, hy = at(-0.3, 0.75, 0.3)
-        hand = max((pic.at(px, py) for px in range(int(hx) - 10, int(hx) + 11) for py in range(int(hy) - 10, int(hy) + 11)),
-                   key=brightness)
-        self.assertGreater(brightness(hand), brightness(gown) + 40, "no long arm's hand at her knee")
-        # The hump of her shoulders rises above her head: dark, over the lit wall.
-        sx, sy = at(0, 2.33, 0.27)
-        self.assertLess(brightness(pic.mean(sx - 6, sy - 2, 12, 4)) + 15,
-                        brightness(pic.mean(sx + 120, sy - 2, 12, 4)), "no stooped shoulders above the head")
+        # Her hands hang at her knees: pale skin beside the gown, 0.3 m out.
+        for side in (-1, 1):
+            hand = most(side * 0.3, 0.75, 40, lambda c: min(c[0] - c[2], brightness(c) - 100), dz=0.3)
+            self.assertGreater(min(hand[0] - hand[2], brightness(hand) - 100), 25, "no hand at her knee: %s"
+                               % (hand,))
+        # From the side her face hangs well forward of her gown: she stoops.
+        game.place(LOBBY_MORVA, position=[20.5, 0, 10.5], euler=[0, 90, 0])
+        game.step(1)
+        _, side = game.shot("morva_side")
+        her = game.obj(LOBBY_MORVA)
+        yaw = math.radians(her["euler"][1])
+        forward = (math.sin(yaw), math.cos(yaw))
+
+        def point(ahead, y):
+            return project(cam, (her["position"][0] + forward[0] * ahead, y, her["position"][2] + forward[1] * ahead))
+
+        hx, hy = point(0.5, 2.2)
+        head = side.mean(hx - 3, hy - 3, 6, 6)
+        bx, by = point(0.0, 1.0)
+        body = side.mean(bx - 6, by - 10, 12, 20)
+        self.assertGreater(brightness(head), brightness(body) + 40, "no face 0.5 m before her gown: %s %s"
+                           % (head, body))
 
     def test_her_blow_flashes_the_screen_and_turns_the_view_to_her(self):
         game = self.game
@@ -344,15 +372,20 @@ class WhatThePlayerSees(unittest.TestCase):
         _, flash = game.shot("strike_flash")
         corners = [flash.mean(x, y, 80, 80) for x in (20, SCREEN[0] - 100) for y in (20, SCREEN[1] - 100)]
         self.assertGreater(min(brightness(c) for c in corners), 170, "no flash: %s" % corners)
-        game.run(1.2)
+        # Before the hit's blood (1.0 s): the view has turned to her face.
+        game.run(0.8)
+        self.assertFalse(game.obj("/Canvas/Blood")["activeInHierarchy"])
         _, view = game.shot("strike_view")
-        # She fills the middle of the view: her gown below the crosshair,
-        # her eyes above it.
-        middle = view.mean(SCREEN[0] / 2 - 30, SCREEN[1] * 0.1, 60, SCREEN[1] * 0.25)
-        red = max((view.at(x, y) for x in range(SCREEN[0] // 2 - 200, SCREEN[0] // 2 + 200, 2)
-                   for y in range(SCREEN[1] // 2, SCREEN[1] - 40, 2)), key=lambda c: c[0] - c[2])
-        self.assertGreater(red[0], red[2] + 80, "her eyes are not in view: %s" % (red,))
-        self.assertLess(brightness(middle), 80, "her dark gown is not in the middle of the view: %s" % (middle,))
+        middle = [view.at(x, y) for x in range(SCREEN[0] // 2 - 240, SCREEN[0] // 2 + 241, 3)
+                  for y in range(SCREEN[1] // 2 - 200, SCREEN[1] // 2 + 201, 3)]
+        eye = max(middle, key=lambda c: c[0] - c[2])
+        self.assertGreater(eye[0], 200, "her glowing eyes are not in view: %s" % (eye,))
+        self.assertGreater(eye[0], eye[2] + 120, eye)
+        centre = [view.at(x, y) for x in range(SCREEN[0] // 2 - 100, SCREEN[0] // 2 + 101, 4)
+                  for y in range(SCREEN[1] // 2 - 100, SCREEN[1] // 2 + 101, 4)]
+        # Her grey-white skin under the warm torch; the lit ceiling is pinker.
+        pale = [c for c in centre if brightness(c) > 110 and c[0] - c[1] < 40]
+        self.assertGreater(len(pale), 0.15 * len(centre), "her pale face is not in the middle of the view")
 
 
 if __name__ == "__main__":

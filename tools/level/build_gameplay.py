@@ -416,32 +416,37 @@ def wayfinding(plan):
 
 
 def morva_eyes():
-    """Two glowing eyes just in front of her face, big enough to show as two
-    red points from 8 m at the lowest render scale: what a player sees of
-    her in the dark. They stay at the height they always had (2.1 m), on the
-    face that hangs forward of her stooped shoulders."""
+    """Two glowing eyes deep in dark sockets of her face, big enough to show
+    as two red points from 8 m at the lowest render scale: what a player
+    sees of her in the dark. They stay at the height they always had
+    (2.1 m), on the face that hangs forward of her stooped shoulders."""
     glow = [1, 0.25, 0.12, 1]
+    socket = [0.06, 0.03, 0.03, 1]
     return obj("Eyes", position=(0, 2.1, 0.53), children=[
-        obj("EyeL", position=(-0.07, 0, 0.025), components=[mesh((0.09, 0.06, 0.02), glow, "glow")]),
-        obj("EyeR", position=(0.07, 0, 0.025), components=[mesh((0.09, 0.06, 0.02), glow, "glow")])])
+        obj("EyeL", position=(-0.065, 0, 0.02), components=[
+            mesh((0.12, 0.09, 0.03), socket, "glow", shape="sphere", offset=(0, 0.005, -0.01)),
+            mesh((0.085, 0.055, 0.03), glow, "glow", shape="sphere")]),
+        obj("EyeR", position=(0.065, 0, 0.02), components=[
+            mesh((0.12, 0.09, 0.03), socket, "glow", shape="sphere", offset=(0, 0.005, -0.01)),
+            mesh((0.085, 0.055, 0.03), glow, "glow", shape="sphere")])])
 
 
-MORVA_SKIN = [0.8, 0.78, 0.72, 1]    # grey-white, like something kept from the light
+MORVA_SKIN = [0.72, 0.72, 0.66, 1]   # grey-white, like something kept from the light
 MORVA_CLOTH = [0.1, 0.09, 0.085, 1]  # a soiled dark gown
 MORVA_HAIR = [0.05, 0.045, 0.04, 1]
 
 
 def morva_arm(name, side):
-    """One arm from the shoulder: long and thin, the hand hanging at her
-    knees, with three long fingers. The clips swing it about the shoulder."""
-    x = side * 0.27
-    hand = [mesh((0.022, 0.26, 0.022), MORVA_SKIN, "figure", offset=(dx, -1.37, 0.1 + dz))
-            for dx, dz in ((-0.035, 0.0), (0.0, 0.03), (0.035, 0.0))]
-    return obj(name, position=(x, 2.15, 0.25), components=[
-        mesh((0.12, 0.5, 0.12), MORVA_CLOTH, "plain", offset=(0, -0.2, 0.04)),  # the sleeve
-        mesh((0.06, 1.25, 0.06), MORVA_SKIN, "figure", offset=(0, -0.66, 0.08)),
-        mesh((0.09, 0.12, 0.05), MORVA_SKIN, "figure", offset=(0, -1.26, 0.09)),
-    ] + hand)
+    """One arm from the shoulder: a torn sleeve, then a long bony bare arm
+    whose hand, with three long fingers, hangs at her knees. The clips
+    swing it about the shoulder."""
+    fingers = [mesh((0.02, 0.24, 0.02), MORVA_SKIN, "figure", offset=(dx, -1.5, 0.09 + dz))
+               for dx, dz in ((-0.03, 0.01), (0.0, 0.03), (0.03, 0.01))]
+    return obj(name, position=(side * 0.27, 2.15, 0.25), components=[
+        mesh((0.13, 0.55, 0.13), MORVA_CLOTH, "plain", offset=(0, -0.22, 0.04)),  # the sleeve
+        mesh((0.055, 1.15, 0.055), MORVA_SKIN, "figure", offset=(0, -0.74, 0.08)),
+        mesh((0.08, 0.12, 0.035), MORVA_SKIN, "figure", offset=(0, -1.33, 0.09)),  # the palm
+    ] + fingers)
 
 
 def morva_figure(waypoint_paths):
@@ -473,13 +478,14 @@ def morva_figure(waypoint_paths):
                         {"from": "*", "to": "Walk", "parameter": "isWalking", "value": True},
                         {"from": "Walk", "to": "Idle", "parameter": "isWalking", "value": False},
                         {"from": "Attack", "to": "Idle", "parameter": "isAttacking", "value": False}])
-    # The gown from her feet to the chest, its hem torn into strips; the
+    # The gown from her feet to the chest, its skirt wider, a strip torn
+    # from its hem; the
     # back leans forward from the hips (the stoop), ending in the hump of the
     # shoulders above the head.
     body = obj("Body", position=(0, 1.0, 0), components=[
-        mesh((0.44, 1.5, 0.36), MORVA_CLOTH, "plain", shape="cylinder", offset=(0, -0.2, 0)),
-        mesh((0.12, 0.3, 0.03), MORVA_CLOTH, "plain", offset=(-0.13, -0.95, 0.17)),
-        mesh((0.1, 0.24, 0.03), MORVA_CLOTH, "plain", offset=(0.12, -0.92, -0.17)),
+        mesh((0.4, 1.5, 0.34), MORVA_CLOTH, "plain", shape="cylinder", offset=(0, -0.2, 0)),
+        mesh((0.5, 1.05, 0.42), MORVA_CLOTH, "plain", shape="cylinder", offset=(0, -0.43, 0)),  # the skirt
+        mesh((0.12, 0.3, 0.03), MORVA_CLOTH, "plain", offset=(-0.16, -0.95, 0.24)),
     ], children=[
         obj("Back", position=(0, 0.5, 0), euler=(20, 0, 0), components=[
             mesh((0.36, 0.85, 0.26), MORVA_CLOTH, "plain", shape="cylinder", offset=(0, 0.4, 0)),
@@ -487,8 +493,8 @@ def morva_figure(waypoint_paths):
     ])
     head = obj("Head", position=(0, 2.13, 0.42), euler=(12, 0, 0), components=[
         mesh((0.24, 0.36, 0.27), MORVA_SKIN, "figure", shape="sphere"),
-        # The mouth hangs open, a dark gash under the eyes.
-        mesh((0.08, 0.13, 0.02), [0.12, 0.01, 0.01, 1], "glow", offset=(0, -0.12, 0.125)),
+        # The mouth hangs open, a long dark hole under the eyes.
+        mesh((0.07, 0.12, 0.03), [0.1, 0.01, 0.01, 1], "glow", shape="sphere", offset=(0, -0.11, 0.115)),
         # Hair: a dark hood of it behind the face, lank strands either side.
         mesh((0.3, 0.4, 0.26), MORVA_HAIR, "plain", shape="sphere", offset=(0, 0.03, -0.05)),
         mesh((0.05, 0.55, 0.05), MORVA_HAIR, "plain", offset=(-0.12, -0.28, 0.04)),

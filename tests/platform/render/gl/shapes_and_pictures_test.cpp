@@ -125,8 +125,12 @@ TEST(Signs, WordsAndArrowsOnAPlateOfTheSignsShape) {
     EXPECT_EQ(corner[3], 255);
     const int column = TallestWhiteColumn(img);
     ASSERT_GE(column, 0) << "no white at all";
-    if (c.arrowSide > 0) EXPECT_GT(column, img.width * 3 / 4);
-    if (c.arrowSide < 0) EXPECT_LT(column, img.width / 4);
+    if (c.arrowSide > 0) {
+      EXPECT_GT(column, img.width * 3 / 4);
+    }
+    if (c.arrowSide < 0) {
+      EXPECT_LT(column, img.width / 4);
+    }
   }
   // Letters alone are five units tall: no column of white is taller.
   Image8 words = SignImage("WARD 2", plate, 4);
