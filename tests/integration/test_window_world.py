@@ -348,6 +348,8 @@ class WhatThePlayerSees(unittest.TestCase):
             self.assertGreater(min(hand[0] - hand[2], brightness(hand) - 100), 25, "no hand at her knee: %s"
                                % (hand,))
         # From the side her face hangs well forward of her gown: she stoops.
+        # (Held still: near the player she would turn to face him at once.)
+        game.set("Enemy", "enabled", False, path=LOBBY_MORVA)
         game.place(LOBBY_MORVA, position=[20.5, 0, 10.5], euler=[0, 90, 0])
         game.step(1)
         _, side = game.shot("morva_side")
@@ -360,7 +362,7 @@ class WhatThePlayerSees(unittest.TestCase):
 
         hx, hy = point(0.5, 2.2)
         head = side.mean(hx - 3, hy - 3, 6, 6)
-        bx, by = point(0.0, 1.0)
+        bx, by = point(0.0, 0.35)  # the skirt, below the swing of her hands
         body = side.mean(bx - 6, by - 10, 12, 20)
         self.assertGreater(brightness(head), brightness(body) + 40, "no face 0.5 m before her gown: %s %s"
                            % (head, body))
