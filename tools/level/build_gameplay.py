@@ -575,18 +575,18 @@ MORVA = [
 # lure: the bed's creak, 2 s later ward 2's door, 1 s later Morva leaves the
 # lobby, and 20 s after that she is back in it (the ray caster's delays).
 OBJECTIVES = [
-    "You wake up in Room 1. Morva walks the Lobby, between you and the Exit.\n"
+    "You wake up in Room 1. Morva walks the Lobby, between you and the way out.\n"
     "Look at your bed (or the instrument trolley) to draw her away to Room 2, then leave Room 1, "
-    "follow the LOBBY / EXIT signs east along the corridor and get out through the Exit door.",
+    "follow the LOBBY / EXIT signs east along the corridor, cross the Lobby and get out through the exit door.",
     "You are in Ward 1. Morva guards the Lobby.\n"
     "Look at the bed against the north wall to lure her into Room 4, then leave the ward, "
-    "follow the LOBBY / EXIT signs east along the corridor and escape through the Exit.",
+    "follow the LOBBY / EXIT signs east along the corridor and escape through the exit door in the Lobby.",
     "You are in Ward 3. Look at the empty bed, the bare mattress: 3 seconds later Morva leaves "
     "the Lobby for Ward 2, and 20 seconds after that she is back.\n"
-    "Run at once: out of Ward 3, across the corridor into the Lobby and out through the Exit.",
+    "Run at once: out of Ward 3, across the corridor into the Lobby and out through the exit door.",
     "You are in Room 4 and the lights are failing.\n"
     "Look at the bed (or the wheelchair in the corridor) to send Morva to Room 1, "
-    "then follow the LOBBY / EXIT signs west and reach the Exit before the bar runs out.",
+    "then follow the LOBBY / EXIT signs west and reach the exit door before the bar runs out.",
 ]
 
 COMPLETE_TRIGGER = ((20.0, 1.2, 2.0), (5.6, 2.4, 1.6))  # centre, size: the vestibule beyond the exit door
