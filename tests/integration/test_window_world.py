@@ -11,7 +11,7 @@ close is a tall stooped figure with a face and long arms, and her blow
 flashes the screen and turns the view to her. The shots land in the
 build's screenshots folder: signs_corridor.png, signs_lobby_opening.png,
 level3_bare_mattress.png, morva_up_close.png, morva_side.png, strike_flash.png,
-strike_view.png.
+strike_view.png, failed_caught.png.
 
 Run from this folder: python3 -m unittest -v test_window_world
 """
@@ -388,6 +388,17 @@ class WhatThePlayerSees(unittest.TestCase):
         # Her grey-white skin under the warm torch; the lit ceiling is pinker.
         pale = [c for c in centre if brightness(c) > 110 and c[0] - c[1] < 40]
         self.assertGreater(len(pale), 0.15 * len(centre), "her pale face is not in the middle of the view")
+        # Then the failed dialog, which says why, with no caption over it.
+        game.run(0.8)
+        if game.cmd({"cmd": "sdk", "sdk": "review", "action": "state"}).get("review", {}).get("promptShowing"):
+            game.cmd({"cmd": "sdk", "sdk": "review", "action": "answer", "answer": "later"})
+        game.step(2)
+        self.assertEqual(game.get("Text", "text", path=TITLE), "Morva caught you")
+        self.assertFalse(game.obj(CAPTION_BOX)["activeInHierarchy"], "a caption over the failed dialog")
+        _, failed = game.shot("failed_caught")
+        x, y, w, h = game.obj(TITLE)["screenRect"]
+        inside = [brightness(failed.at(x + w * i / 40, y + h * j / 6)) for i in range(4, 37) for j in range(1, 6)]
+        self.assertGreater(max(inside), 180, "no title drawn")
 
 
 if __name__ == "__main__":
