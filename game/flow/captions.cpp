@@ -74,7 +74,8 @@ void Captions::Describe(TypeBuilder<Captions>& t) {
       .Field("label", &Captions::label)
       .Field("holdSeconds", &Captions::holdSeconds)
       .Field("maxLines", &Captions::maxLines)
-      .Method("shown", &Captions::ShownOperation);
+      .Method("shown", &Captions::ShownOperation)
+      .Method("hushed", &Captions::HushedOperation);
 }
 
 void Captions::Awake() {
@@ -87,7 +88,7 @@ void Captions::Awake() {
 void Captions::Start() { Refresh(); }
 
 void Captions::Show(const std::string& poster, const std::string& line) {
-  if (!shown_ || line.empty()) return;
+  if (!shown_ || hushed_ || line.empty()) return;
   // Real time: a caption reads the same while the game is frozen.
   const double until = engine().time().realtimeAsDouble() + std::max(0.1f, holdSeconds);
   auto same =
@@ -102,6 +103,20 @@ void Captions::Show(const std::string& poster, const std::string& line) {
   entries_.push_back({poster, line, until});
   while (static_cast<int>(entries_.size()) > std::max(1, maxLines)) entries_.erase(entries_.begin());
   Refresh();
+}
+
+void Captions::Hush(bool hushed) {
+  hushed_ = hushed;
+  if (!hushed_ || entries_.empty()) return;
+  entries_.clear();
+  Refresh();
+}
+
+void flow::HushCaptions(const Component& from, bool hushed) {
+  // Every overlay, live or not yet woken: a dialog opened during the scene's
+  // creation step comes before the overlay's own.
+  for (Component* c : from.engine().FindComponents(Captions::StaticType()))
+    static_cast<Captions*>(c)->Hush(hushed);
 }
 
 std::vector<std::string> Captions::lines() const {

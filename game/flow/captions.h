@@ -12,6 +12,13 @@
 //                  line for `holdSeconds` of real time, at most `maxLines`.
 //   CaptionSetting the options dialog's two buttons and their marks.
 //
+// While a dialog is up (the objective, pause, level-complete or level-failed
+// dialog: the level controller hushes the captions as it opens one, and
+// lets them speak again as the objective or pause dialog closes) nothing is
+// captioned: the lines go at once and new ones are dropped, so Morva's
+// breath, which goes on while the game is frozen, does not sit over the
+// dialog or the ad that follows it.
+//
 // A line's words in braces tell where the sound comes from, seen from
 // `listener`: {where} is "nearby" within `nearDistance`, else "somewhere to
 // the <compass point>"; {dir} is the compass point ("north-east"); {side}
@@ -56,6 +63,9 @@ class Captions : public Behaviour {
   // The latest line of `poster` (one line each: a sound that repeats, like
   // Morva's breath, keeps its line fresh instead of filling the screen).
   void Show(const std::string& poster, const std::string& line);
+  // Hushed: the lines on screen go and new ones are dropped until unhushed.
+  void Hush(bool hushed);
+  bool hushed() const { return hushed_; }
   // Whether the player wants captions ("CaptionsOff" is not 1), read at start.
   bool shown() const { return shown_; }
   // The lines on screen now, oldest first.
@@ -73,9 +83,16 @@ class Captions : public Behaviour {
   };
   void Refresh();
   bool ShownOperation() { return shown_; }
+  bool HushedOperation() { return hushed_; }
   std::vector<Entry> entries_;
   bool shown_ = true;
+  bool hushed_ = false;
 };
+
+namespace flow {
+// Hushes (or lets speak again) the scene's Captions overlay, if it has one.
+void HushCaptions(const Component& from, bool hushed);
+}  // namespace flow
 
 class SoundCaption : public Behaviour {
   MORVA_COMPONENT(SoundCaption, Behaviour)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "game/flow/captions.h"
 #include "game/flow/game_prefs.h"
 #include "platform/audio/audio_source.h"
 #include "platform/core/engine.h"
@@ -119,6 +120,7 @@ void GameManager::levelsActive() {
   GameObject* objective = refs_.Need(Objective, "Objective");
   if (!objective) return;
   objective->SetActive(true);
+  flow::HushCaptions(*this, true);
   GameObject* text = refs_.NeedChild(*objective, row.objectiveChild, "Objective");
   if (!text) return;
   text->SetActive(true);
@@ -168,6 +170,7 @@ void GameManager::_ObjectiveOK() {
   GameObject* objective = refs_.Need(Objective, "Objective");
   if (!objective) return;
   objective->SetActive(false);
+  flow::HushCaptions(*this, false);
   engine().time().SetTimeScale(1);
 }
 
@@ -179,6 +182,7 @@ void GameManager::ShowPauseDialog() {
   GameObject* dialog = Pause_Dialouge_Box.Get();
   if (!dialog) return;
   dialog->SetActive(true);
+  flow::HushCaptions(*this, true);
   Invoke(&GameManager::FreezeTime, 0);  // after the dialog is up, not inside this call
 }
 
@@ -190,6 +194,7 @@ void GameManager::Resume() {
   GameObject* dialog = refs_.Need(Pause_Dialouge_Box, "Pause_Dialouge_Box");
   if (!dialog) return;
   dialog->SetActive(false);
+  flow::HushCaptions(*this, false);
 }
 
 void GameManager::onComplete() {
@@ -204,12 +209,16 @@ void GameManager::onComplete() {
   engine().time().SetTimeScale(0);
   GameObject* dialog = refs_.Need(Level_Complete_Dialogbox, "Level_Complete_Dialogbox");
   if (!dialog) return;
+  // Called on every frame the exit is looked at: the captions are hushed
+  // as the dialog opens, not again on each call.
+  if (!dialog->activeSelf()) flow::HushCaptions(*this, true);
   dialog->SetActive(true);
   flow::AskForRating(*this, kGameManager);
 }
 
 void GameManager::LevelFail() {
   if (GameObject* dialog = Level_Fail.Get()) {
+    if (!dialog->activeSelf()) flow::HushCaptions(*this, true);
     dialog->SetActive(true);
     engine().time().SetTimeScale(0);
   }
@@ -220,6 +229,7 @@ void GameManager::levelcomoletedilaouge() {
   GameObject* dialog = Level_Complete_Dialogbox.Get();
   if (!dialog) return;
   dialog->SetActive(true);
+  flow::HushCaptions(*this, true);
   engine().time().SetTimeScale(0);
 }
 

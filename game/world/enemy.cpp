@@ -33,9 +33,11 @@ void Enemy::Describe(TypeBuilder<Enemy>& t) {
       .Field("soundenemy", &Enemy::soundenemy)
       .Field("bloodimg", &Enemy::bloodimg)
       .Field("state", &Enemy::state)
+      .Field("strike", &Enemy::strike)
       .Field("animator", &Enemy::animator)
       .Field("waypointIndex", &Enemy::waypointIndex)
       .Field("waypointRadius", &Enemy::waypointRadius)
+      .Method("struck", &Enemy::StruckOperation)
       .Method("HitPlayer", &Enemy::HitPlayer)
       .Method("FailLevel", &Enemy::FailLevel);
 }
@@ -115,6 +117,10 @@ void Enemy::Update() {
   // moves again.
   Invoke(&Enemy::HitPlayer, kHitDelay);
   Invoke(&Enemy::FailLevel, kFailDelay);
+  if (!struck_) {
+    struck_ = true;
+    if (GameObject* blow = strike.Get()) blow->SetActive(true);
+  }
 }
 
 void Enemy::HitPlayer() {

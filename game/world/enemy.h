@@ -29,6 +29,11 @@
 // runs at that same moment with the same effect). While time runs, every
 // attack frame schedules its own pair.
 //
+// The first attack frame also marks her as having struck (`struck`, which
+// the level-failed dialog reads to say why the level failed) and activates
+// `strike` when it is set: what the player sees of the blow until the
+// level fails (StrikeView, which turns the view to her).
+//
 // A missing scene reference logs "Enemy: <field> is not set" once per field
 // and the frame step stops at the point that needs it.
 #include <string>
@@ -62,6 +67,10 @@ class Enemy : public Behaviour {
   Ref<AudioSource> soundenemy;
   Ref<GameObject> bloodimg;      // activated when an attack lands
   std::string state = "petrol";  // "petrol" or "pursuing"
+  Ref<GameObject> strike;        // optional: activated on her first attack frame
+
+  // Whether she has attacked in this run (her first attack frame is past).
+  bool struck() const { return struck_; }
 
   // ---- Operations (delayed calls by name) --------------------------------
   void HitPlayer();
@@ -75,12 +84,14 @@ class Enemy : public Behaviour {
   // Returns false (after one log line per field) when `present` is false.
   bool Need(bool present, const char* field);
   bool Patrol(Animator& anim, float dt);
+  bool StruckOperation() { return struck_; }
 
   Ref<Animator> animator;  // fetched from her own object when first enabled
   int waypointIndex = 0;
   float waypointRadius = 5.0f;  // not a scene setting
 
   std::vector<std::string> reported_;
+  bool struck_ = false;
 };
 
 }  // namespace morva

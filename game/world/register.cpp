@@ -4,6 +4,7 @@
 #include "game/world/enemy.h"
 #include "game/world/itwana.h"
 #include "game/world/ray_cast.h"
+#include "game/world/strike_view.h"
 #include "platform/scene/registry.h"
 
 namespace morva {
@@ -13,6 +14,8 @@ void RegisterWorldComponents(ComponentRegistry& registry) {
   registry.Add<ANimBAr>();
   registry.Add<Enemy>();
   registry.Add<RayCast>();
+  registry.Add<StrikeView>();
+  registry.Add<FailReason>();
 }
 
 }  // namespace morva

@@ -44,7 +44,8 @@ void MeshRenderer::Describe(TypeBuilder<MeshRenderer>& t) {
       .Field("offset", &MeshRenderer::offset)
       .Field("color", &MeshRenderer::color)
       .Property("material", &MeshRenderer::material, &MeshRenderer::SetMaterial)
-      .Field("tiling", &MeshRenderer::tiling);
+      .Field("tiling", &MeshRenderer::tiling)
+      .Field("label", &MeshRenderer::label);
 }
 
 MORVA_DEFINE_COMPONENT(Camera)

@@ -42,6 +42,15 @@ LightKind LightKindNamed(std::string_view name);
 //             "metal", "figure" (Morva's skin), "glow" (unlit, for lamps and
 //             signs)
 //   tiling:   texture repeats per world unit (0: once across the face)
+//   label:    a sign's words: drawn in white capitals on a plate of `color`
+//             across each face, in place of the material's texture (a
+//             "quad" reads the right way round from its -z side, so a sign
+//             on a wall has its +z axis into the wall); a "<" before the
+//             words or a ">" after them adds an arrow to the left or right,
+//             a "^" before them an arrow straight ahead. The plate is
+//             (4 x characters + 4) : 11 wide to tall, an arrow counting as
+//             two characters (SignCells), so a face of that shape shows the
+//             letters undistorted
 class MeshRenderer : public Behaviour {
   MORVA_COMPONENT(MeshRenderer, Behaviour)
  public:
@@ -55,6 +64,7 @@ class MeshRenderer : public Behaviour {
   void SetMaterial(const std::string& name);
   MeshMaterial materialKind() const { return materialKind_; }
   float tiling = 0;
+  std::string label;
 
  private:
   std::string shape_ = "box";

@@ -86,12 +86,14 @@ def comp(type_name, **fields):
     return c
 
 
-def mesh(size, color, material="plain", shape="box", offset=(0, 0, 0), tiling=0):
+def mesh(size, color, material="plain", shape="box", offset=(0, 0, 0), tiling=0, label=None):
     fields = {"shape": shape, "size": r3(size), "color": color, "material": material}
     if any(offset):
         fields["offset"] = r3(offset)
     if tiling:
         fields["tiling"] = tiling
+    if label:
+        fields["label"] = label
     return comp("MeshRenderer", **fields)
 
 
@@ -232,14 +234,22 @@ def reach_volume(footprint, center=(0, 0)):
                         center=(center[0], REACH_HEIGHT / 2, center[1]), trigger=True)
 
 
-def bed(name, x, z, yaw=0, tag=None):
+# A bare mattress: blue-grey ticking with no sheet, a little lower than a
+# made bed's bedding.
+BARE_MATTRESS_COLOR = [0.36, 0.45, 0.6, 1]
+
+
+def bed(name, x, z, yaw=0, tag=None, bare=False):
     """A hospital bed 1 m wide and 2.1 m long (along its yaw), with a tall
-    head end and an IV stand, so a player standing beside it can look at it."""
+    head end and an IV stand, so a player standing beside it can look at it.
+    A `bare` bed is an empty one: its mattress has no sheets on it."""
     size = (1.0, 1.1, 2.1)
+    bedding = (mesh((0.94, 0.26, 1.96), BARE_MATTRESS_COLOR, "plain", offset=(0, 0.51, 0)) if bare else
+               mesh((0.96, 0.35, 2.0), [0.85, 0.87, 0.88, 1], "bed", offset=(0, 0.55, 0)))
     return obj(name, position=(x, 0, z), euler=(0, yaw, 0), tag=tag, components=[
         box_collider(size, center=(0, 0.55, 0)),
         reach_volume((size[0], size[2])),
-        mesh((0.96, 0.35, 2.0), [0.85, 0.87, 0.88, 1], "bed", offset=(0, 0.55, 0)),
+        bedding,
         mesh((1.0, 0.45, 2.1), [0.55, 0.58, 0.6, 1], "metal", offset=(0, 0.22, 0)),
         mesh((1.0, 1.1, 0.08), [0.6, 0.62, 0.64, 1], "metal", offset=(0, 0.55, 1.02)),
         mesh((0.05, 1.8, 0.05), [0.7, 0.72, 0.74, 1], "metal", shape="cylinder", offset=(0.6, 0.9, 0.9)),
@@ -329,22 +339,122 @@ def furniture():
     return obj("Furniture", children=things + lamps())
 
 
+# ---- wayfinding --------------------------------------------------------------------
+
+# Hospital signs: white capitals on a blue plate, lit from within. A sign's
+# words read from the side its +z axis points away from, so a sign on a
+# wall turns the way its reader looks (yaw 0: read looking north). "<" before
+# the words or ">" after them is an arrow to the reader's left or right, "^"
+# before them an arrow straight on (through the door it hangs over).
+SIGN_HEIGHT = 0.34
+SIGN_PLATE = [0.06, 0.2, 0.52, 1]
+SIGN_Y = 2.6        # on the lintel, above the leaves (2.2 m)
+ROUTE_Y = 1.95      # the direction signs beside the doors, at eye height
+LOBBY_X = 20.5      # the middle of the lobby's opening onto the corridor
+CORRIDOR_NORTH = 20.0  # the corridor's faces of its north and south walls
+CORRIDOR_SOUTH = 16.0
+
+
+def sign_cells(label):
+    """How many character cells the sign's plate holds (an arrow is two),
+    as the renderer lays it out: the plate is (4 cells + 4) : 11."""
+    words = label.strip()
+    arrows = 0
+    if words[:1] in ("<", "^"):
+        arrows, words = 1, words[1:]
+    if words[-1:] == ">":
+        arrows, words = arrows + 1, words[:-1]
+    return len(words.strip()) + 2 * arrows
+
+
+def sign(name, label, x, y, z, yaw, height=SIGN_HEIGHT):
+    width = height * (4 * sign_cells(label) + 4) / 11
+    return obj(name, position=(x, y, z), euler=(0, yaw, 0), components=[
+        mesh((width, height, 0.02), SIGN_PLATE, "glow", shape="quad", label=label)])
+
+
+def wayfinding(plan):
+    """The signs at every door and where the corridor meets the lobby: each
+    door's name over it on the corridor side, a sign beside it pointing the
+    way to the lobby and the exit, and over it inside a sign for the way
+    out; over the lobby's opening a lit strip and a hanging sign read from
+    either side."""
+    signs = []
+    for letter, x0, x1, z0, z1, _ in plan.doors():
+        if letter == "X":
+            continue  # the exit has its own green sign (lamps())
+        tag = DOORS[letter][0]
+        kind, number = ("WARD", tag[4:]) if tag.startswith("Ward") else ("ROOM", tag[4:])
+        cx = (x0 + x1) / 2
+        ward = kind == "WARD"
+        # Read looking north at a ward's door from the corridor (its wall is
+        # the corridor's north one), looking south at a room's.
+        face, yaw = (CORRIDOR_NORTH - 0.02, 0) if ward else (CORRIDOR_SOUTH + 0.02, 180)
+        signs.append(sign("%sName" % tag, "%s %s" % (kind, number), cx, SIGN_Y, face, yaw))
+        inside, in_yaw = (z1 + 0.02, 180) if ward else (z0 - 0.02, 0)
+        signs.append(sign("%sWayOut" % tag, "^ LOBBY EXIT", cx, SIGN_Y, inside, in_yaw))
+        if abs(cx - LOBBY_X) < 2:
+            continue  # ward 3 looks straight across into the lobby
+        east = cx < LOBBY_X
+        # Looking north, east is to the right; looking south, to the left.
+        label = "LOBBY EXIT >" if east == ward else "< LOBBY EXIT"
+        along = 2.0 if east else -2.0
+        signs.append(sign("%sRoute" % tag, label, cx + along, ROUTE_Y, face, yaw))
+    mouth_z = CORRIDOR_SOUTH - 0.5
+    signs += [
+        # Hanging over the opening: read from the corridor, and (back to back
+        # with it) from the lobby.
+        sign("LobbyAhead", "^ LOBBY EXIT", LOBBY_X, 2.5, mouth_z + 0.02, 180, height=0.42),
+        sign("WardsAhead", "^ WARDS ROOMS", LOBBY_X, 2.5, mouth_z - 0.02, 0, height=0.42),
+        obj("LobbyLight", position=(LOBBY_X, WALL_HEIGHT - 0.04, mouth_z), components=[
+            mesh((7.0, 0.06, 0.4), [1.0, 0.96, 0.86, 1], "glow"),
+            comp("Light", kind="point", color=[1.0, 0.95, 0.85, 1], intensity=1.2, range=7, extra=True)]),
+    ]
+    return obj("Signs", children=signs)
+
+
 # ---- Morva -----------------------------------------------------------------------
 
 
 def morva_eyes():
-    """Two glowing eyes just in front of her face (the head's sphere reaches
-    0.21 m forward), big enough to show as two red points from 8 m at the
-    lowest render scale: what a player sees of her in the dark."""
+    """Two glowing eyes deep in dark sockets of her face, big enough to show
+    as two red points from 8 m at the lowest render scale: what a player
+    sees of her in the dark. They stay at the height they always had
+    (2.1 m), on the face that hangs forward of her stooped shoulders."""
     glow = [1, 0.25, 0.12, 1]
-    return obj("Eyes", position=(0, 2.1, 0.2), children=[
-        obj("EyeL", position=(-0.08, 0, 0.025), components=[mesh((0.1, 0.06, 0.02), glow, "glow")]),
-        obj("EyeR", position=(0.08, 0, 0.025), components=[mesh((0.1, 0.06, 0.02), glow, "glow")])])
+    socket = [0.06, 0.03, 0.03, 1]
+    return obj("Eyes", position=(0, 2.1, 0.53), children=[
+        obj("EyeL", position=(-0.065, 0, 0.02), components=[
+            mesh((0.12, 0.09, 0.03), socket, "glow", shape="sphere", offset=(0, 0.005, -0.01)),
+            mesh((0.085, 0.055, 0.03), glow, "glow", shape="sphere")]),
+        obj("EyeR", position=(0.065, 0, 0.02), components=[
+            mesh((0.12, 0.09, 0.03), socket, "glow", shape="sphere", offset=(0, 0.005, -0.01)),
+            mesh((0.085, 0.055, 0.03), glow, "glow", shape="sphere")])])
+
+
+MORVA_SKIN = [0.72, 0.72, 0.66, 1]   # grey-white, like something kept from the light
+MORVA_CLOTH = [0.1, 0.09, 0.085, 1]  # a soiled dark gown
+MORVA_HAIR = [0.05, 0.045, 0.04, 1]
+
+
+def morva_arm(name, side):
+    """One arm from the shoulder: a torn sleeve, then a long bony bare arm
+    whose hand, with three long fingers, hangs at her knees. The clips
+    swing it about the shoulder."""
+    fingers = [mesh((0.02, 0.24, 0.02), MORVA_SKIN, "figure", offset=(dx, -1.5, 0.09 + dz))
+               for dx, dz in ((-0.03, 0.01), (0.0, 0.03), (0.03, 0.01))]
+    return obj(name, position=(side * 0.27, 2.15, 0.25), components=[
+        mesh((0.13, 0.55, 0.13), MORVA_CLOTH, "plain", offset=(0, -0.22, 0.04)),  # the sleeve
+        mesh((0.055, 1.15, 0.055), MORVA_SKIN, "figure", offset=(0, -0.74, 0.08)),
+        mesh((0.08, 0.12, 0.035), MORVA_SKIN, "figure", offset=(0, -1.33, 0.09)),  # the palm
+    ] + fingers)
 
 
 def morva_figure(waypoint_paths):
-    """Morva: a tall pale figure that walks her waypoints (Enemy), with an
-    animator over three clips and her own voice."""
+    """Morva: a tall, thin figure in a long dark gown, stooped, her pale
+    face hanging forward below the hump of her shoulders, lank hair either
+    side of it, arms so long her hands hang at her knees. She walks her
+    waypoints (Enemy), with an animator over three clips and her own voice."""
     clips = [
         {"name": "MorvaIdle", "length": 2, "wrap": "pingPong", "curves": [
             {"target": "Body", "property": "localPosition",
@@ -369,20 +479,34 @@ def morva_figure(waypoint_paths):
                         {"from": "*", "to": "Walk", "parameter": "isWalking", "value": True},
                         {"from": "Walk", "to": "Idle", "parameter": "isWalking", "value": False},
                         {"from": "Attack", "to": "Idle", "parameter": "isAttacking", "value": False}])
-    skin = [0.78, 0.76, 0.72, 1]
+    # The gown from her feet to the chest, its skirt wider, a strip torn
+    # from its hem; the
+    # back leans forward from the hips (the stoop), ending in the hump of the
+    # shoulders above the head.
     body = obj("Body", position=(0, 1.0, 0), components=[
-        mesh((0.5, 1.6, 0.5), [0.12, 0.1, 0.1, 1], "figure", shape="cylinder")])
-    head = obj("Head", position=(0, 2.05, 0.02), components=[
-        mesh((0.36, 0.44, 0.38), skin, "figure", shape="sphere"),
+        mesh((0.4, 1.5, 0.34), MORVA_CLOTH, "plain", shape="cylinder", offset=(0, -0.2, 0)),
+        mesh((0.5, 1.05, 0.42), MORVA_CLOTH, "plain", shape="cylinder", offset=(0, -0.43, 0)),  # the skirt
+        mesh((0.12, 0.3, 0.03), MORVA_CLOTH, "plain", offset=(-0.16, -0.95, 0.24)),
+    ], children=[
+        obj("Back", position=(0, 0.5, 0), euler=(20, 0, 0), components=[
+            mesh((0.36, 0.85, 0.26), MORVA_CLOTH, "plain", shape="cylinder", offset=(0, 0.4, 0)),
+            mesh((0.58, 0.26, 0.34), MORVA_CLOTH, "plain", shape="sphere", offset=(0, 0.8, -0.02))]),
+    ])
+    head = obj("Head", position=(0, 2.13, 0.42), euler=(12, 0, 0), components=[
+        mesh((0.24, 0.36, 0.27), MORVA_SKIN, "figure", shape="sphere"),
+        # The mouth hangs open, a long dark hole under the eyes.
+        mesh((0.07, 0.12, 0.03), [0.1, 0.01, 0.01, 1], "glow", shape="sphere", offset=(0, -0.11, 0.115)),
+        # Hair: a dark hood of it behind the face, lank strands either side.
+        mesh((0.3, 0.4, 0.26), MORVA_HAIR, "plain", shape="sphere", offset=(0, 0.03, -0.05)),
+        mesh((0.05, 0.55, 0.05), MORVA_HAIR, "plain", offset=(-0.12, -0.28, 0.04)),
+        mesh((0.05, 0.6, 0.05), MORVA_HAIR, "plain", offset=(0.12, -0.3, 0.04)),
         comp("Light", kind="point", color=[1.0, 0.25, 0.2, 1], intensity=1.2, range=4.5)])
     eyes = morva_eyes()
-    arm_l = obj("ArmL", position=(-0.32, 1.7, 0), components=[
-        mesh((0.1, 0.9, 0.1), skin, "figure", offset=(0, -0.45, 0.05))])
-    arm_r = obj("ArmR", position=(0.32, 1.7, 0), components=[
-        mesh((0.1, 0.9, 0.1), skin, "figure", offset=(0, -0.45, 0.05))])
+    arm_l = morva_arm("ArmL", -1)
+    arm_r = morva_arm("ArmR", 1)
     return obj("Morva", components=[
         comp("Enemy", player="/Player", waypoint=waypoint_paths, hitSound="Hit", Enemysound="MorvaBreath",
-             soundenemy="/World/Sounds/MorvaHit", bloodimg="/Canvas/Blood"),
+             soundenemy="/World/Sounds/MorvaHit", bloodimg="/Canvas/Blood", strike=STRIKE_PATH),
         comp("Animation", playAutomatically=False, clips=clips),
         animator,
         audio_source(volume=0.7),
@@ -447,19 +571,23 @@ MORVA = [
 
 # ---- the levels ------------------------------------------------------------------
 
-# Objective texts: what the player must do, in the order they can do it.
+# Objective texts: what the player must do, in the order they can do it,
+# naming the places as the signs on the walls do (wayfinding()). Level 3's
+# lure: the bed's creak, 2 s later ward 2's door, 1 s later Morva leaves the
+# lobby, and 20 s after that she is back in it (the ray caster's delays).
 OBJECTIVES = [
-    "You wake up in room 1. Morva walks the lobby between you and the exit.\n"
-    "Look at your bed (or the instrument trolley) to draw her away, then open the door, "
-    "cross the lobby and get out through the exit door.",
-    "You are in ward 1. Morva guards the lobby.\n"
-    "Look at the bed against the north wall to lure her into room 4, then leave the ward, "
-    "follow the corridor east to the lobby and escape through the exit.",
-    "You are in ward 3. Look at the empty bed: Morva will go to ward 2 - for twenty seconds.\n"
-    "Then run: out of the ward, through the lobby and out of the exit before she comes back.",
-    "You are in room 4 and the lights are failing.\n"
-    "Look at the bed (or the wheelchair in the corridor) to send Morva to room 1, "
-    "then reach the exit before the bar runs out.",
+    "You wake up in Room 1. Morva walks the Lobby, between you and the way out.\n"
+    "Look at your bed (or the instrument trolley) to draw her away to Room 2, then leave Room 1, "
+    "follow the LOBBY / EXIT signs east along the corridor, cross the Lobby and get out through the exit door.",
+    "You are in Ward 1. Morva guards the Lobby.\n"
+    "Look at the bed against the north wall to lure her into Room 4, then leave the ward, "
+    "follow the LOBBY / EXIT signs east along the corridor and escape through the exit door in the Lobby.",
+    "You are in Ward 3. Look at the empty bed, the bare mattress: 3 seconds later Morva leaves "
+    "the Lobby for Ward 2, and 20 seconds after that she is back.\n"
+    "Run at once: out of Ward 3, across the corridor into the Lobby and out through the exit door.",
+    "You are in Room 4 and the lights are failing.\n"
+    "Look at the bed (or the wheelchair in the corridor) to send Morva to Room 1, "
+    "then follow the LOBBY / EXIT signs west and reach the exit door before the bar runs out.",
 ]
 
 COMPLETE_TRIGGER = ((20.0, 1.2, 2.0), (5.6, 2.4, 1.6))  # centre, size: the vestibule beyond the exit door
@@ -534,7 +662,7 @@ def level3():
         intro,
         start_point(20.5, 24.0, 0),
         complete_trigger(),
-        bed("Bed", 22.6, 23.6, yaw=90, tag="Bed"),
+        bed("Bed", 22.6, 23.6, yaw=90, tag="Bed", bare=True),
     ])
 
 
@@ -648,9 +776,30 @@ def game_manager():
         Level_Fail="/Canvas/LevelFailed", audiosource=["/Audio/Ambience", "/Audio/Music"])])
 
 
+# The flash of Morva's blow (StrikeView, which her first attack frame
+# shows) lies over the blood and under the dialogs.
+STRIKE_PATH = "/Canvas/Strike"
+
+
+def death_screen(canvas):
+    """The canvas's part in a death: the strike's flash after the blood
+    overlay, and the level-failed title that says why (FailReason)."""
+    children = canvas["children"]
+    at = next(i for i, c in enumerate(children) if c["name"] == "Blood") + 1
+    children.insert(at, obj("Strike", layer=UI_LAYER, active=False, components=[
+        comp("RectTransform", anchorMin=[0, 0], anchorMax=[1, 1], sizeDelta=[0, 0], anchoredPosition=[0, 0, 0]),
+        comp("Image", color=[1.0, 0.9, 0.86, 0], raycastTarget=False),
+        comp("StrikeView", view="/Player/PlayerCamera")]))
+    failed = next(c for c in children if c["name"] == "LevelFailed")
+    box = next(c for c in failed["children"] if c["name"] == "Box")
+    title = next(c for c in box["children"] if c["name"] == "Title")
+    title["components"].append(comp("FailReason", bar="/Level4/RewardDialogue/Bar"))
+
+
 def scene(plan, ui):
     by_name = {o["name"]: o for o in ui["objects"]}
     canvas = by_name["Canvas"]
+    death_screen(canvas)
     objective = next(c for c in canvas["children"] if c["name"] == "Objective")
     for i, text in enumerate(OBJECTIVES):
         child = objective["children"][i]
@@ -661,6 +810,7 @@ def scene(plan, ui):
         environment(),
         building(plan),
         furniture(),
+        wayfinding(plan),
         obj("Morva", children=[morva_placement(*m) for m in MORVA]),
         sounds(plan),
     ])

@@ -340,8 +340,13 @@ void SceneRenderer::DrawItem(const Item& item, const View& view) {
   glUniform3f(p.uExtent, extent.x, extent.y, extent.z);
   glUniform1f(p.uTiling, m.tiling);
   glUniform1i(p.uPlanar, shape == Shape::Box || shape == Shape::Quad);
-  glUniform4f(p.uColor, m.color.r, m.color.g, m.color.b, m.color.a);
-  const GLuint texture = textures_.Material(material);
+  // A sign's plate colour is in its picture, so it is drawn untinted.
+  const bool sign = !m.label.empty();
+  if (sign)
+    glUniform4f(p.uColor, 1, 1, 1, m.color.a);
+  else
+    glUniform4f(p.uColor, m.color.r, m.color.g, m.color.b, m.color.a);
+  const GLuint texture = sign ? textures_.Label(m.label, m.color) : textures_.Material(material);
   if (texture != boundTexture_) {
     boundTexture_ = texture;
     glBindTexture(GL_TEXTURE_2D, texture);

@@ -93,6 +93,81 @@ Image8 RenderFallbackText(const std::string& text, int sizePx, TextAlign align) 
   return img;
 }
 
+SignParts ParseSign(const std::string& label) {
+  SignParts sign;
+  std::string rest = label;
+  auto trim = [&rest] {
+    const size_t a = rest.find_first_not_of(' ');
+    const size_t b = rest.find_last_not_of(' ');
+    rest = a == std::string::npos ? std::string() : rest.substr(a, b - a + 1);
+  };
+  trim();
+  if (!rest.empty() && (rest.front() == '<' || rest.front() == '^')) {
+    (rest.front() == '<' ? sign.left : sign.ahead) = true;
+    rest.erase(0, 1);
+  }
+  if (!rest.empty() && rest.back() == '>') {
+    sign.right = true;
+    rest.pop_back();
+  }
+  trim();
+  sign.words = rest;
+  return sign;
+}
+
+int SignParts::cells() const {
+  return static_cast<int>(words.size()) + 2 * ((left || ahead) ? 1 : 0) + 2 * (right ? 1 : 0);
+}
+
+Image8 SignImage(const std::string& label, Color plate, int scale) {
+  const SignParts sign = ParseSign(label);
+  scale = std::max(1, scale);
+  constexpr int kUnitsHigh = 11;
+  const int unitsWide = 4 * sign.cells() + 4;
+  Image8 img;
+  img.width = unitsWide * scale;
+  img.height = kUnitsHigh * scale;
+  img.rgba.resize(static_cast<size_t>(img.width) * img.height * 4);
+  auto byte = [](float v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255)); };
+  const uint8_t bg[4] = {byte(plate.r), byte(plate.g), byte(plate.b), 255};
+  // (u, v) in units from the top-left corner, at each pixel's centre.
+  auto white = [&](float u, float v) {
+    auto arrowAcross = [](float x, float y) {  // points to -x within a box 8 wide
+      const float d = std::fabs(y - 5.5f);
+      return (x >= 0.5f && x <= 4.0f && d <= x - 0.5f) || (x >= 3.5f && x <= 7.5f && d <= 1.0f);
+    };
+    float x = u - 2;
+    if (sign.left || sign.ahead) {
+      if (x >= 0 && x < 8) {
+        if (sign.left) return arrowAcross(x, v);
+        const float d = std::fabs(x - 4);
+        return (v >= 2 && v <= 5.5f && d <= v - 2) || (v >= 5 && v <= 9 && d <= 1);
+      }
+      x -= 8;
+    }
+    const int chars = static_cast<int>(sign.words.size());
+    if (x >= 0 && x < 4.0f * chars) {
+      const int ci = static_cast<int>(x / 4);
+      const float gx = x - 4.0f * ci - 0.5f, gy = v - 3;
+      if (gx < 0 || gx >= 3 || gy < 0 || gy >= 5) return false;
+      const uint8_t* rows = GlyphRows(sign.words[static_cast<size_t>(ci)]);
+      return (rows[static_cast<int>(gy)] & (4 >> static_cast<int>(gx))) != 0;
+    }
+    x -= 4.0f * chars;
+    return sign.right && x >= 0 && x < 8 && arrowAcross(8 - x, v);
+  };
+  for (int py = 0; py < img.height; ++py)
+    for (int px = 0; px < img.width; ++px) {
+      const float u = (px + 0.5f) / scale, v = kUnitsHigh - (py + 0.5f) / scale;
+      uint8_t* p = img.At(px, py);
+      if (white(u, v))
+        p[0] = p[1] = p[2] = p[3] = 255;
+      else
+        std::copy_n(bg, 4, p);
+    }
+  return img;
+}
+
 TextRenderer::TextRenderer(Log& log, std::filesystem::path fontFile)
     : log_(log), fontFile_(std::move(fontFile)) {
   if (TTF_Init() != 0) {

@@ -34,6 +34,21 @@ TextAlign TextAlignNamed(const std::string& name);
 // transparent, rows top-down. Pure, tested headless.
 Image8 RenderFallbackText(const std::string& text, int sizePx, TextAlign align);
 
+// A sign's words and arrows (a MeshRenderer's `label`): "<" before the
+// words points left, "^" before them straight ahead, ">" after them right.
+struct SignParts {
+  bool left = false, ahead = false, right = false;
+  std::string words;
+  // Character cells across the plate, an arrow counting as two.
+  int cells() const;
+};
+SignParts ParseSign(const std::string& label);
+// The sign's picture, rows bottom-up: white capitals of the built-in font
+// and white arrows on a plate of `plate`, (4 x cells + 4) x 11 units of
+// `scale` pixels, the letters five units tall in the middle. Pure, tested
+// headless.
+Image8 SignImage(const std::string& label, Color plate, int scale = 6);
+
 class TextRenderer {
  public:
   TextRenderer(Log& log, std::filesystem::path fontFile);

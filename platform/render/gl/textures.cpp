@@ -1,6 +1,9 @@
 #include "platform/render/gl/textures.h"
 
+#include <cmath>
+
 #include "platform/render/gl/images.h"
+#include "platform/render/gl/text.h"
 
 namespace morva::gl {
 
@@ -33,6 +36,20 @@ Textures::~Textures() {
   glDeleteTextures(static_cast<GLsizei>(materials_.size()), materials_.data());
   for (auto& [_, t] : sprites_) glDeleteTextures(1, &t);
   for (auto& [_, p] : pictures_) glDeleteTextures(1, &p.texture);
+  for (auto& [_, t] : labels_) glDeleteTextures(1, &t);
+}
+
+GLuint Textures::Label(const std::string& label, Color plate) {
+  // The plate's colour in whole bytes is part of the key: two signs with
+  // the same words on different plates are two pictures.
+  std::string key = label;
+  for (float c : {plate.r, plate.g, plate.b}) key += static_cast<char>(std::lround(Clamp01(c) * 255));
+  auto it = labels_.find(key);
+  if (it != labels_.end()) return it->second;
+  const Image8 img = SignImage(label, plate);
+  const GLuint t = UploadTexture(img.width, img.height, img.rgba.data(), true);
+  labels_.emplace(std::move(key), t);
+  return t;
 }
 
 GLuint Textures::Picture(const std::shared_ptr<const RgbaImage>& picture) {

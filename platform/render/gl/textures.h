@@ -34,6 +34,10 @@ class Textures {
   // The texture of a run-time picture, uploaded the first time it is drawn
   // and deleted once no one holds the picture any more.
   GLuint Picture(const std::shared_ptr<const RgbaImage>& picture);
+  // The picture of a sign's `label` on a plate of `plate` (text.h's
+  // SignImage), made the first time it is drawn and kept: a level has a
+  // few dozen signs.
+  GLuint Label(const std::string& label, Color plate);
   // Applies a filtering mode to every material texture (a quality change).
   void SetFiltering(TextureFiltering filtering);
 
@@ -45,6 +49,7 @@ class Textures {
     GLuint texture = 0;
   };
   std::map<const RgbaImage*, PictureTexture> pictures_;
+  std::map<std::string, GLuint, std::less<>> labels_;
   TextureFiltering filtering_ = TextureFiltering::Trilinear;
   bool applied_ = false;
 };

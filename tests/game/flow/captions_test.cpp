@@ -150,6 +150,25 @@ TEST_F(CaptionTest, ACaptionOffWhenItsSoundPlayedDoesNotTellItLater) {
   EXPECT_FALSE(BoxUp());
 }
 
+TEST_F(CaptionTest, HushedTheLinesGoAtOnceAndNewOnesAreDroppedUntilItSpeaksAgain) {
+  Build();
+  door->Play();
+  leaves[0]->Play("Swing");
+  Frames(1);
+  ASSERT_TRUE(BoxUp());
+  captions->Hush(true);
+  EXPECT_FALSE(BoxUp());
+  EXPECT_EQ(Shown(), "");
+  door->Play();  // a sound while a dialog is up
+  Frames(1);
+  EXPECT_FALSE(BoxUp());
+  captions->Hush(false);
+  door->Play();
+  Frames(1);
+  EXPECT_TRUE(BoxUp());
+  EXPECT_EQ(Shown(), "A door creaks open somewhere to the east");
+}
+
 TEST_F(CaptionTest, ThePlayersSettingTurnsThemOffAndPersists) {
   GameObject* panel = engine.CreateObject("Setting");
   auto* setting = panel->AddComponent<CaptionSetting>();

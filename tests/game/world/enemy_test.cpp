@@ -176,6 +176,25 @@ TEST_F(EnemyTest, OneAttackFrameHitsAfterOneSecondAndFailsTheLevelAfterOneAndAHa
   EXPECT_EQ(enemy->state, "petrol");
 }
 
+TEST_F(EnemyTest, HerFirstAttackFrameMarksHerAsHavingStruckAndShowsTheBlowOnce) {
+  GameObject* blow = Spawn("Strike");
+  blow->SetActive(false);
+  enemy->strike = blow;
+  playerObj->transform().localPosition = {0, 0, 4};  // pursued, not reached
+  Step(2);
+  EXPECT_FALSE(enemy->struck());
+  EXPECT_FALSE(blow->activeSelf());
+  playerObj->transform().localPosition = {0, 0, 1};
+  Step(1);
+  EXPECT_TRUE(enemy->struck());
+  EXPECT_TRUE(blow->activeSelf());
+  // Later attack frames leave it as the scene has it.
+  blow->SetActive(false);
+  Step(3);
+  EXPECT_FALSE(blow->activeSelf());
+  EXPECT_TRUE(enemy->struck());
+}
+
 TEST_F(EnemyTest, EveryAttackFrameSchedulesAPairAlsoWhileFrozen) {
   const size_t base = engine.invokes().pendingCount();
   playerObj->transform().localPosition = {0, 0, 1};

@@ -2,6 +2,7 @@
 // and the built-in font.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -80,6 +81,68 @@ TEST(FallbackFont, DrawsEveryLineAligned) {
   EXPECT_TRUE(inked(two, 0, 7, two.width - 8, two.width));  // "ok" sits on the right
   EXPECT_FALSE(inked(two, 0, 7, 0, two.width - 8));
   EXPECT_TRUE(inked(two, 7, 14, 0, 4));
+}
+
+// The tallest run of white pixels in one column: only an arrow's head is
+// taller than the five units of a letter.
+int TallestWhiteColumn(const Image8& img) {
+  int best = 0, column = -1;
+  for (int x = 0; x < img.width; ++x) {
+    int run = 0;
+    for (int y = 0; y < img.height; ++y) {
+      run = img.At(x, y)[0] == 255 && img.At(x, y)[2] == 255 ? run + 1 : 0;
+      if (run > best) best = run, column = x;
+    }
+  }
+  return column;
+}
+
+TEST(Signs, WordsAndArrowsOnAPlateOfTheSignsShape) {
+  struct Case {
+    const char* label;
+    const char* words;
+    int cells;
+    int arrowSide;  // -1 left end, 0 none, 1 right end
+  };
+  const Case cases[] = {
+      {"WARD 2", "WARD 2", 6, 0},
+      {" LOBBY EXIT >", "LOBBY EXIT", 12, 1},
+      {"< LOBBY EXIT", "LOBBY EXIT", 12, -1},
+      {"^ LOBBY EXIT", "LOBBY EXIT", 12, -1},
+  };
+  const Color plate{0.0f, 0.2f, 0.6f, 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(ParseSign(c.label).words, c.words);
+    EXPECT_EQ(ParseSign(c.label).cells(), c.cells);
+    Image8 img = SignImage(c.label, plate, 4);
+    ASSERT_EQ(img.width, (4 * c.cells + 4) * 4);
+    ASSERT_EQ(img.height, 11 * 4);
+    const uint8_t* corner = img.At(1, 1);
+    EXPECT_EQ(corner[0], 0);
+    EXPECT_EQ(corner[1], 51);
+    EXPECT_EQ(corner[2], 153);
+    EXPECT_EQ(corner[3], 255);
+    const int column = TallestWhiteColumn(img);
+    ASSERT_GE(column, 0) << "no white at all";
+    if (c.arrowSide > 0) {
+      EXPECT_GT(column, img.width * 3 / 4);
+    }
+    if (c.arrowSide < 0) {
+      EXPECT_LT(column, img.width / 4);
+    }
+  }
+  // Letters alone are five units tall: no column of white is taller.
+  Image8 words = SignImage("WARD 2", plate, 4);
+  int tallest = 0;
+  for (int x = 0; x < words.width; ++x) {
+    int run = 0;
+    for (int y = 0; y < words.height; ++y) {
+      run = words.At(x, y)[2] == 255 && words.At(x, y)[0] == 255 ? run + 1 : 0;
+      tallest = std::max(tallest, run);
+    }
+  }
+  EXPECT_EQ(tallest, 5 * 4);
 }
 
 }  // namespace
