@@ -1,6 +1,7 @@
 #include "platform/core/background.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #if defined(__linux__)
 #include <sched.h>
@@ -11,10 +12,8 @@
 
 namespace morva {
 
-BackgroundWorkers::BackgroundWorkers(int threads) {
-  threads = std::max(1, threads);
-  threads_.reserve(threads);
-  for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+BackgroundWorkers::BackgroundWorkers(int threads) : most_(std::max(1, threads)) {
+  threads_.reserve(static_cast<size_t>(most_));
 }
 
 BackgroundWorkers::~BackgroundWorkers() {
@@ -46,12 +45,20 @@ int UsableCores() {
 // throughput, never a frame. (On Linux a thread's nice value is its own.)
 void LowerThisThreadsPriority() {
 #if defined(__linux__)
+  if (std::getenv("MORVA_WORKERS_IDLE")) {
+    sched_param p{};
+    (void)sched_setscheduler(0, SCHED_IDLE, &p);
+    return;
+  }
   (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
 #endif
 }
 }  // namespace
 
-int BackgroundWorkers::DefaultThreads() { return std::clamp(UsableCores() - 1, 2, 8); }
+int BackgroundWorkers::DefaultThreads() {
+  if (const char* n = std::getenv("MORVA_WORKERS")) return std::atoi(n);
+  return std::clamp(UsableCores() - 1, 2, 8);
+}
 
 namespace {
 // The engine's services hold raw pointers for lookup; this keeps a shared one.
@@ -68,12 +75,17 @@ std::shared_ptr<BackgroundWorkers> BackgroundWorkers::Shared(Engine& engine) {
   return made;
 }
 
+// A worker is started when a job finds none idle to take it, up to the
+// pool's size: a pool made on a launch's first image request costs nothing
+// until the work comes, and a launch with little work never starts all.
 void BackgroundWorkers::Submit(Job job) {
   {
     std::lock_guard lock(mutex_);
     if (!stopping_) {
       jobs_.push_back(std::move(job));
       job = nullptr;
+      if (jobs_.size() > idle_ && static_cast<int>(threads_.size()) < most_)
+        threads_.emplace_back([this] { Work(); });
     }
   }
   if (job) {
@@ -89,7 +101,9 @@ void BackgroundWorkers::Work() {
     Job job;
     {
       std::unique_lock lock(mutex_);
+      ++idle_;
       wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      --idle_;
       if (stopping_) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();

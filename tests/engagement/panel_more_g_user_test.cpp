@@ -2,6 +2,8 @@
 // what the spots do while the catalogue is not ready, and a spot whose cached
 // file does not decode. The manager is the real one, made ready on the fake
 // HTTP service, so the spots' pictures are the PNG files the cache wrote.
+// A filled spot's picture is read and decoded off the main thread, so the
+// spots are looked at once that work has been handed back (Enable, Settle).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -72,6 +74,11 @@ class PanelWorld : public MoreGamesWorld {
     }
     return out;
   }
+  // Shows the panel (which fills it) and lets the spots' pictures arrive.
+  void Enable() {
+    panelObject->SetActive(true);
+    Settle();
+  }
   // Taps spot `i` and returns the links opened by it.
   std::vector<std::string> Tap(size_t i) {
     opened.clear();
@@ -95,7 +102,7 @@ TEST(PanelMoreGUserFill, ThreeSpotsFiveGamesShowThreeDistinctGamesInDrawOrder) {
   world.engine.SetRandom(std::make_unique<ListRandom>(std::vector<int>{3, 3, 0, 3, 4}));
   world.ReadyWith({Game("a"), Game("b"), Game("c"), Game("d"), Game("e")});
   world.MakePanel(3);
-  world.panelObject->SetActive(true);
+  world.Enable();
   EXPECT_EQ(world.Shown(), (std::vector<int>{4, 1, 5}));  // d, a, e; the repeated 3s skipped
   EXPECT_EQ(world.Tap(0), std::vector<std::string>{"https://store.example/d"});
   EXPECT_EQ(world.Tap(2), std::vector<std::string>{"https://store.example/e"});
@@ -103,7 +110,7 @@ TEST(PanelMoreGUserFill, ThreeSpotsFiveGamesShowThreeDistinctGamesInDrawOrder) {
   // Enabled again: a fresh pick, and the old links are gone from the spots.
   world.engine.SetRandom(std::make_unique<ListRandom>(std::vector<int>{1, 2, 0}));
   world.panelObject->SetActive(false);
-  world.panelObject->SetActive(true);
+  world.Enable();
   EXPECT_EQ(world.Shown(), (std::vector<int>{2, 3, 1}));
   EXPECT_EQ(world.Tap(0), std::vector<std::string>{"https://store.example/b"});
 }
@@ -123,7 +130,7 @@ TEST(PanelMoreGUserFill, FewerGamesThanSpotsFillInCatalogueOrderAndHideTheRest) 
     PanelWorld world;
     world.ReadyWith(c.games);
     world.MakePanel(3);
-    world.panelObject->SetActive(true);
+    world.Enable();
     EXPECT_EQ(world.Shown(), c.shown);
   }
 }
@@ -138,6 +145,7 @@ TEST(PanelMoreGUserFill,
   world.ReadyWith({Game("a"), Game("b")});  // ready at about 3.4 s
   EXPECT_EQ(world.Shown(), (std::vector<int>{-1, -1, 0}));
   world.Pass(7 - 3.4 + 0.2);
+  world.Settle();
   EXPECT_EQ(world.Shown(), (std::vector<int>{1, 2, 0}));
   auto* panel = world.panelObject->GetComponent<PanelMoreGUser>();
   EXPECT_FALSE(panel->IsInvoking("FillTheMoreGamesSpots"));
@@ -147,11 +155,11 @@ TEST(PanelMoreGUserFill, ASpotWhoseFileDoesNotDecodeIsHiddenButItsOldLinkIsGone)
   PanelWorld world;
   world.ReadyWith({Game("a"), Game("b")});
   world.MakePanel(2);
-  world.panelObject->SetActive(true);
+  world.Enable();
   ASSERT_EQ(world.Shown(), (std::vector<int>{1, 2}));
   WriteAll(world.data / "b.png", "<html>not a picture</html>");
   world.panelObject->SetActive(false);
-  world.panelObject->SetActive(true);
+  world.Enable();
   EXPECT_EQ(world.Shown(), (std::vector<int>{1, 0}));
   world.spots[1]->SetActive(true);
   EXPECT_EQ(world.Tap(1), std::vector<std::string>{"https://store.example/b"});  // the listener was replaced
@@ -167,7 +175,7 @@ TEST(PanelMoreGUserFill, ASpotWhoseCachedFileNowLeadsToOneOfTheGamesOwnFilesShow
   std::filesystem::remove(world.data / "b.png");
   std::filesystem::create_symlink("prefs.sqlite3", world.data / "b.png");
   world.MakePanel(2);
-  world.panelObject->SetActive(true);
+  world.Enable();
   EXPECT_EQ(world.Shown(), (std::vector<int>{1, 0}));
 }
 
@@ -180,8 +188,28 @@ TEST(PanelMoreGUserFill, SpotsOfAHiddenPanelAreShownButNotFilled) {
   world.panelObject->SetParent(outer);
   world.panelObject->SetActive(true);
   world.panelObject->GetComponent<PanelMoreGUser>()->FillTheMoreGamesSpots();
+  world.Settle();
   EXPECT_TRUE(world.spots[0]->activeSelf());
   EXPECT_EQ(world.spots[0]->GetComponent<Image>()->picture, nullptr);
+}
+
+// The fill itself reads no file: its spots wait hidden (their listeners
+// already set) until their pictures are handed back in a later frame. A
+// fill made while an earlier one still loads takes the spots over: the
+// earlier pictures never land.
+TEST(PanelMoreGUserFill, SpotsShowOnlyWithTheirPicturesAndTheLatestFillWins) {
+  PanelWorld world;
+  world.ReadyWith({Game("a"), Game("b"), Game("c")});
+  world.MakePanel(2);
+  world.panelObject->SetActive(true);  // picks a, b
+  EXPECT_EQ(world.Shown(), (std::vector<int>{0, 0}));
+  world.spots[0]->SetActive(true);
+  EXPECT_EQ(world.Tap(0), std::vector<std::string>{"https://store.example/a"});
+  world.spots[0]->SetActive(false);
+  world.engine.SetRandom(std::make_unique<ListRandom>(std::vector<int>{2, 0}));
+  world.panelObject->GetComponent<PanelMoreGUser>()->FillTheMoreGamesSpots();  // c, a
+  world.Settle();
+  EXPECT_EQ(world.Shown(), (std::vector<int>{3, 1}));
 }
 
 TEST(PanelMoreGUserLinks, OnlyWebLinksAreOpened) {

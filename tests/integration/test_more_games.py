@@ -205,10 +205,13 @@ class MoreGamesTest(unittest.TestCase):
         opened = [e["url"] for e in launch.game.events(since)[0] if e.get("event") == "openUrl"]
         self.assertEqual(opened, ["https://store.example/" + shown[1]])
 
-        # The level-complete dialog's panel: filled as soon as the dialog shows.
+        # The level-complete dialog's panel: filled as soon as the dialog shows
+        # (its pictures arrive once the workers have read them).
         launch.game.load("GamePlay")
         launch.game.step(2)
         launch.game.call("GameManager", "onComplete")
+        launch.game.step()
+        launch.game.settle()
         launch.game.step()
         dialog = ["/Canvas/LevelComplete/Box/MoreGames/Spot%d" % i for i in (1, 2, 3)]
         shown = [sizes[tuple(launch.game.get("Image", "pictureSize", path=p))] for p in dialog]
@@ -447,6 +450,8 @@ class MoreGamesWindow(unittest.TestCase):
             window.settle(timeout=30)
             t += 1
         window.run(8, dt=0.25)  # the panel's 7-s retry
+        window.settle(timeout=30)  # the spots' pictures, read off the main thread
+        window.step()
         reply, picture = window.shot("more_games_panel")
         self.assertTrue(os.path.exists(reply["path"]))
         seen = set()
