@@ -103,7 +103,12 @@ Routine PanelMoreGUser::FillSpotRoutine(Ref<GameObject> spot, int fill, std::fil
                                         std::string name) {
   std::shared_ptr<const Sprite> sprite =
       co_await RunOffMainThread(engine(), CachedSpriteJob(std::move(folder), std::move(name)));
+  // A picture's texture is uploaded in the frame that first draws it (a
+  // 2048 x 2048 one costs a software renderer several milliseconds), so the
+  // pictures land one a frame rather than all in the frame their reads end.
+  while (fill == fills_ && landedFrame_ == engine().time().frameCount()) co_await NextFrame();
   if (fill != fills_) co_return;  // a later fill has the spot now
+  landedFrame_ = engine().time().frameCount();
   GameObject* g = spot.Get();
   auto* image = g ? g->GetComponent<Image>() : nullptr;
   if (!sprite || !image) co_return;

@@ -13,8 +13,9 @@
 //                           `textureFullName`): the file is read and decoded
 //                           on a background worker while the spot waits
 //                           hidden, and the spot shows again with the picture
-//                           a frame or more later; a spot whose picture does
-//                           not decode stays hidden. A later fill takes the
+//                           a frame or more later (at most one spot a frame,
+//                           so that their textures' uploads do not pile up);
+//                           a spot whose picture does not decode stays hidden. A later fill takes the
 //                           spots over: what an earlier one still loads is
 //                           dropped.
 //   PickGameIndices         more games than spots: that many distinct random
@@ -22,6 +23,7 @@
 //
 // A spot carries a Button and an Image. Links are opened through the
 // device's link service (http and https only; the driver records them).
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -56,6 +58,7 @@ class PanelMoreGUser : public Behaviour {
 
   std::vector<Ref<GameObject>> moreGamesSpots;
   int fills_ = 0;  // fills so far: a spot's picture goes only to the fill that asked for it
+  uint64_t landedFrame_ = ~uint64_t{0};  // the frame the last picture went to its spot
 };
 
 }  // namespace morva

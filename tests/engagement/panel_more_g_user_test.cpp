@@ -6,7 +6,10 @@
 // spots are looked at once that work has been handed back (Enable, Settle).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engagement/panel_more_g_user.h"
@@ -77,7 +80,12 @@ class PanelWorld : public MoreGamesWorld {
   // Shows the panel (which fills it) and lets the spots' pictures arrive.
   void Enable() {
     panelObject->SetActive(true);
+    Land();
+  }
+  // Lets the pictures being read arrive: they land one a frame.
+  void Land() {
     Settle();
+    for (size_t i = 0; i < spots.size(); ++i) engine.Step(0);
   }
   // Taps spot `i` and returns the links opened by it.
   std::vector<std::string> Tap(size_t i) {
@@ -145,7 +153,7 @@ TEST(PanelMoreGUserFill,
   world.ReadyWith({Game("a"), Game("b")});  // ready at about 3.4 s
   EXPECT_EQ(world.Shown(), (std::vector<int>{-1, -1, 0}));
   world.Pass(7 - 3.4 + 0.2);
-  world.Settle();
+  world.Land();
   EXPECT_EQ(world.Shown(), (std::vector<int>{1, 2, 0}));
   auto* panel = world.panelObject->GetComponent<PanelMoreGUser>();
   EXPECT_FALSE(panel->IsInvoking("FillTheMoreGamesSpots"));
@@ -188,7 +196,7 @@ TEST(PanelMoreGUserFill, SpotsOfAHiddenPanelAreShownButNotFilled) {
   world.panelObject->SetParent(outer);
   world.panelObject->SetActive(true);
   world.panelObject->GetComponent<PanelMoreGUser>()->FillTheMoreGamesSpots();
-  world.Settle();
+  world.Land();
   EXPECT_TRUE(world.spots[0]->activeSelf());
   EXPECT_EQ(world.spots[0]->GetComponent<Image>()->picture, nullptr);
 }
@@ -208,8 +216,30 @@ TEST(PanelMoreGUserFill, SpotsShowOnlyWithTheirPicturesAndTheLatestFillWins) {
   world.spots[0]->SetActive(false);
   world.engine.SetRandom(std::make_unique<ListRandom>(std::vector<int>{2, 0}));
   world.panelObject->GetComponent<PanelMoreGUser>()->FillTheMoreGamesSpots();  // c, a
-  world.Settle();
+  world.Land();
   EXPECT_EQ(world.Shown(), (std::vector<int>{3, 1}));
+}
+
+// Three pictures read at once land in three frames, one a frame (their
+// textures' uploads are spread out the same way).
+TEST(PanelMoreGUserFill, PicturesReadTogetherLandOneAFrame) {
+  PanelWorld world;
+  world.ReadyWith({Game("a"), Game("b"), Game("c")});
+  world.MakePanel(3);
+  world.panelObject->SetActive(true);
+  // No time-out of its own: a read that hangs fails the test's limit.
+  while (world.engine.mainThread().jobsInFlight() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  auto shownCount = [&] {
+    const std::vector<int> shown = world.Shown();
+    return std::count_if(shown.begin(), shown.end(), [](int v) { return v > 0; });
+  };
+  EXPECT_EQ(shownCount(), 0);
+  for (int frame = 1; frame <= 3; ++frame) {
+    world.engine.Step(0);
+    EXPECT_LE(shownCount(), frame);
+  }
+  world.Land();
+  EXPECT_EQ(world.Shown(), (std::vector<int>{1, 2, 3}));
 }
 
 TEST(PanelMoreGUserLinks, OnlyWebLinksAreOpened) {
