@@ -1,7 +1,6 @@
 #include "platform/core/background.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #if defined(__linux__)
 #include <sched.h>
@@ -40,25 +39,27 @@ int UsableCores() {
   return static_cast<int>(std::thread::hardware_concurrency());
 }
 
-// Workers decode, encode and write while frames are drawn: they yield to the
-// main thread and the renderer when cores are short, so a busy pool costs
-// throughput, never a frame. (On Linux a thread's nice value is its own.)
+// Workers decode, encode and write while frames are drawn, and none of that
+// is ever worth a frame: they run under SCHED_IDLE, which lets any ordinary
+// thread that wakes (the main thread, the renderer's, the audio's) take
+// their core at once, where a nice value only weighs their share and a
+// waking frame thread may still wait out part of a worker's slice. On free
+// cores they run at full speed. Should the policy be refused, the lowest
+// nice value does most of the same. (On Linux both are the thread's own.)
 void LowerThisThreadsPriority() {
 #if defined(__linux__)
-  if (std::getenv("MORVA_WORKERS_IDLE")) {
-    sched_param p{};
-    (void)sched_setscheduler(0, SCHED_IDLE, &p);
-    return;
-  }
-  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+  sched_param idle{};
+  if (sched_setscheduler(0, SCHED_IDLE, &idle) == 0) return;
+  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
 #endif
 }
 }  // namespace
 
-int BackgroundWorkers::DefaultThreads() {
-  if (const char* n = std::getenv("MORVA_WORKERS")) return std::atoi(n);
-  return std::clamp(UsableCores() - 1, 2, 8);
-}
+// One core is left to the main thread and the renderer: idle-class workers
+// would give it back at once anyway, but a thread that never has to take it
+// back keeps its caches. Two at least, so one long job never holds up the
+// rest; eight at most, which a cache fill of a few dozen images cannot use.
+int BackgroundWorkers::DefaultThreads() { return std::clamp(UsableCores() - 1, 2, 8); }
 
 namespace {
 // The engine's services hold raw pointers for lookup; this keeps a shared one.

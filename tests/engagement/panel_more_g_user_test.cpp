@@ -228,7 +228,8 @@ TEST(PanelMoreGUserFill, PicturesReadTogetherLandOneAFrame) {
   world.MakePanel(3);
   world.panelObject->SetActive(true);
   // No time-out of its own: a read that hangs fails the test's limit.
-  while (world.engine.mainThread().jobsInFlight() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (world.engine.mainThread().jobsInFlight() > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   auto shownCount = [&] {
     const std::vector<int> shown = world.Shown();
     return std::count_if(shown.begin(), shown.end(), [](int v) { return v > 0; });
