@@ -40,25 +40,24 @@ int UsableCores() {
 }
 
 // Workers decode, encode and write while frames are drawn, and none of that
-// is ever worth a frame: they run under SCHED_IDLE, which lets any ordinary
-// thread that wakes (the main thread, the renderer's, the audio's) take
-// their core at once, where a nice value only weighs their share and a
-// waking frame thread may still wait out part of a worker's slice. On free
-// cores they run at full speed. Should the policy be refused, the lowest
-// nice value does most of the same. (On Linux both are the thread's own.)
+// is worth a frame: they run at the lowest priority, nice 19, where a waking
+// thread of the frame (the main thread, the renderer's, the audio's) takes
+// their core at once and a busy core gives them about 1/70 of its time. The
+// idle scheduling class would yield no faster, but all but stops them while
+// any other program keeps the cores busy (a cache fill then waits on it);
+// nice 10 would give them a tenth of a contended core. (On Linux a thread's
+// nice value is its own.)
 void LowerThisThreadsPriority() {
 #if defined(__linux__)
-  sched_param idle{};
-  if (sched_setscheduler(0, SCHED_IDLE, &idle) == 0) return;
   (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
 #endif
 }
 }  // namespace
 
-// One core is left to the main thread and the renderer: idle-class workers
-// would give it back at once anyway, but a thread that never has to take it
-// back keeps its caches. Two at least, so one long job never holds up the
-// rest; eight at most, which a cache fill of a few dozen images cannot use.
+// One core is left to the main thread and the renderer: the workers would
+// give it back at once anyway, but a thread that never has to take its core
+// back keeps its caches warm. Two at least, so that one long job never holds
+// up the rest, and eight at most.
 int BackgroundWorkers::DefaultThreads() { return std::clamp(UsableCores() - 1, 2, 8); }
 
 namespace {

@@ -16,7 +16,7 @@
 //
 // The function runs on one of the engine's background workers (a small pool,
 // made on first use, 2 to 8 threads started as the jobs come: one fewer than
-// the cores the process may use, in the idle scheduling class, so that the
+// the cores the process may use, at the lowest priority, so that the
 // frame's threads always come first); its result is handed back through the
 // engine's main-thread queue, and the routine resumes on the main thread in
 // the routine phase of a later frame. The job counts in the queue's jobs in
