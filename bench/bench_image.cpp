@@ -1,10 +1,12 @@
 // The image codecs on 512 x 512 promotion images (bench/promo_images.h):
-// PNG encoding and decoding by libspng (what DecodeImage and EncodePng use),
-// libpng's simplified interface and stb; JPEG decoding by libjpeg-turbo and
+// PNG encoding by EncodePng (libdeflate), libdeflate alone at other levels
+// and filters, libspng, libpng's simplified interface and stb; decoding by
+// libspng (what DecodeImage uses), libpng and stb; JPEG decoding by libjpeg-turbo and
 // stb; the worker pool against a thread per job; and the time the curl tool
 // needs to download 30 such images from a loopback nginx, beside our client
 // fetching and decoding the same 30.
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <png.h>
 #include <spng.h>
 #include <turbojpeg.h>
@@ -57,6 +59,52 @@ void BM_PngEncode_OurEncodePng(benchmark::State& state) {
 }
 BENCHMARK(BM_PngEncode_OurEncodePng)->Unit(benchmark::kMillisecond);
 
+// libdeflate alone on the picture's scanlines, made once: a level, a filter
+// (0 None, 1 Sub, 2 Up) and 3 or 4 channels (the picture is opaque, so 3 is
+// what EncodePng writes). The deflate stream is most of an encoding's time.
+Bytes ImageBenchScanlines(const RgbaImage& img, int filter, int channels) {
+  const size_t row = size_t(img.width) * channels;
+  Bytes out((row + 1) * size_t(img.height));
+  Bytes prev(row, 0), cur(row);
+  for (int y = 0; y < img.height; ++y) {
+    for (int x = 0; x < img.width; ++x)
+      for (int c = 0; c < channels; ++c)
+        cur[size_t(x) * channels + c] = img.rgba[(size_t(y) * img.width + x) * 4 + c];
+    uint8_t* d = &out[(row + 1) * size_t(y)];
+    d[0] = uint8_t(filter);
+    for (size_t i = 0; i < row; ++i) {
+      const uint8_t left = i >= size_t(channels) ? cur[i - channels] : 0;
+      d[1 + i] = uint8_t(cur[i] - (filter == 1 ? left : filter == 2 ? prev[i] : 0));
+    }
+    prev.swap(cur);
+  }
+  return out;
+}
+
+void BM_PngEncode_Deflate(benchmark::State& state) {
+  const int level = int(state.range(0)), filter = int(state.range(1)), channels = int(state.range(2));
+  const Bytes lines = ImageBenchScanlines(ImageBenchPicture(), filter, channels);
+  libdeflate_compressor* c = libdeflate_alloc_compressor(level);
+  Bytes out(libdeflate_zlib_compress_bound(c, lines.size()));
+  size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = libdeflate_zlib_compress(c, lines.data(), lines.size(), out.data(), out.size());
+    benchmark::DoNotOptimize(out.data());
+  }
+  libdeflate_free_compressor(c);
+  state.counters["png_bytes"] = double(bytes);
+}
+BENCHMARK(BM_PngEncode_Deflate)
+    ->ArgNames({"level", "filter", "channels"})
+    ->Args({1, 1, 3})  // what EncodePng uses for an opaque picture
+    ->Args({1, 1, 4})
+    ->Args({1, 0, 3})
+    ->Args({1, 2, 3})
+    ->Args({2, 1, 3})
+    ->Args({3, 1, 3})
+    ->Args({6, 1, 3})
+    ->Unit(benchmark::kMillisecond);
+
 // libspng with a zlib level and a filter choice of our own.
 void BM_PngEncode_Spng(benchmark::State& state) {
   const int level = int(state.range(0));
@@ -88,7 +136,7 @@ BENCHMARK(BM_PngEncode_Spng)
     ->Args({-1, -1, -1})  // libspng's defaults (zlib's level 6, every filter tried, Z_FILTERED)
     ->Args({3, SPNG_FILTER_CHOICE_ALL, -1})
     ->Args({1, SPNG_FILTER_CHOICE_ALL, -1})
-    ->Args({1, SPNG_FILTER_CHOICE_SUB, -1})  // what EncodePng uses
+    ->Args({1, SPNG_FILTER_CHOICE_SUB, -1})  // what EncodePng used before libdeflate
     ->Args({1, SPNG_FILTER_CHOICE_UP, -1})
     ->Args({1, SPNG_FILTER_CHOICE_PAETH, -1})
     ->Args({6, SPNG_FILTER_CHOICE_UP, 3})     // Z_RLE

@@ -7,18 +7,20 @@
 namespace morva {
 
 namespace {
-// The picture and its PNG are freed when this returns.
+// The picture and its PNG are freed when this returns. A file already at
+// the target is found before the picture is encoded: it is never replaced,
+// so its encoding would be thrown away (the write still checks again, for a
+// file that arrives meanwhile).
 CacheJobResult EncodeAndWrite(RgbaImage image, const std::filesystem::path& target) {
   CacheJobResult out;
-  EncodedPng png = EncodePng(image);
-  image = RgbaImage{};  // the pixels go before the write
-  if (!png.ok()) {
-    out.error = png.error;
-    return out;
-  }
   std::error_code ec;
   if (std::filesystem::exists(target, ec)) {
     out.write.outcome = FileWrite::Outcome::AlreadyThere;
+    return out;
+  }
+  EncodedPng png = EncodePng(std::move(image));  // the pixels go with the encoding
+  if (!png.ok()) {
+    out.error = png.error;
     return out;
   }
   out.write = WriteFileAtomically(target, png.bytes);

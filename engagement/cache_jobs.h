@@ -19,7 +19,8 @@ struct CacheJobResult {
   FileWrite write;
 };
 
-// Encodes `image` as PNG and writes it to `target` unless a file is there.
+// Encodes `image` as PNG and writes it to `target` unless a file is there
+// (looked for first: then nothing is encoded).
 // `picture` (the image's permit, platform/image/picture_budget.h) goes with
 // the job, once the picture has been written and freed.
 std::function<CacheJobResult()> EncodeAndWriteJob(RgbaImage image, std::filesystem::path target,

@@ -39,13 +39,16 @@
 // another game on the same folder left) are swept. Encoding and writing run
 // off the main thread.
 //
-// Memory: every image is requested at once, but at most kPicturesInFlight
-// decoded pictures are alive at a time (platform/image/picture_budget.h):
-// an image's decode waits for one of the manager's permits, and the permit
-// goes with the picture to its encode-and-write job and comes back once the
-// file is written (or the write has failed). Bodies wait in line as they
-// came, so a thousand records of a small PNG that decodes to 64 MiB need no
-// more memory than a few.
+// Memory: every image is requested at once, but the decoded pictures alive
+// at a time share an allowance of kPictureBytesInFlight bytes of RGBA
+// (platform/image/picture_budget.h): an image's decode waits until its
+// picture's size (read from its header) fits beside those alive, and the
+// permit goes with the picture to its encode-and-write job and comes back
+// once the file is written (or the write has failed). The allowance is two
+// of the largest pictures the decoder accepts, so a thousand records of a
+// small PNG that decodes to 64 MiB need no more memory than two, while
+// promotion images of a few MiB each all decode, encode and write at once.
+// Bodies wait in line as they came.
 //
 // Validators (image_validators.h): the ETag and Last-Modified an image
 // response gave are kept beside the cache and sent with the next request of
@@ -65,6 +68,7 @@
 #include "formats/game_data.h"
 #include "platform/core/behaviour.h"
 #include "platform/core/routine.h"
+#include "platform/image/image.h"
 #include "platform/image/picture_budget.h"
 #include "platform/reflect/builder.h"
 
@@ -91,8 +95,9 @@ class MoreGManager : public Behaviour {
   // The kept manager (per engine), or null.
   static MoreGManager* instance(Engine& engine);
 
-  // Decoded pictures alive at once, from decode to written file.
-  static constexpr int kPicturesInFlight = 2;
+  // Bytes of decoded pictures alive at once, from decode to written file:
+  // two of the largest (ImageLimits::kMaxPixels of RGBA).
+  static constexpr int64_t kPictureBytesInFlight = 2 * ImageLimits::kMaxPixels * 4;
 
   std::string jSONLink;
   std::string activatorLink;
@@ -126,7 +131,7 @@ class MoreGManager : public Behaviour {
   int readyChecksDone = 0;
   bool hasGrabbedData = false;
 
-  PictureBudget pictures_{kPicturesInFlight};
+  PictureBudget pictures_{kPictureBytesInFlight};
   std::unique_ptr<ImageValidators> validators_;
   bool validatorsDirty_ = false;
   bool validatorsSaving_ = false;

@@ -11,10 +11,8 @@
 
 namespace morva {
 
-BackgroundWorkers::BackgroundWorkers(int threads) {
-  threads = std::max(1, threads);
-  threads_.reserve(threads);
-  for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+BackgroundWorkers::BackgroundWorkers(int threads) : most_(std::max(1, threads)) {
+  threads_.reserve(static_cast<size_t>(most_));
 }
 
 BackgroundWorkers::~BackgroundWorkers() {
@@ -41,16 +39,25 @@ int UsableCores() {
   return static_cast<int>(std::thread::hardware_concurrency());
 }
 
-// Workers decode, encode and write while frames are drawn: they yield to the
-// main thread and the renderer when cores are short, so a busy pool costs
-// throughput, never a frame. (On Linux a thread's nice value is its own.)
+// Workers decode, encode and write while frames are drawn, and none of that
+// is worth a frame: they run at the lowest priority, nice 19, where a waking
+// thread of the frame (the main thread, the renderer's, the audio's) takes
+// their core at once and a busy core gives them about 1/70 of its time. The
+// idle scheduling class would yield no faster, but all but stops them while
+// any other program keeps the cores busy (a cache fill then waits on it);
+// nice 10 would give them a tenth of a contended core. (On Linux a thread's
+// nice value is its own.)
 void LowerThisThreadsPriority() {
 #if defined(__linux__)
-  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
 #endif
 }
 }  // namespace
 
+// One core is left to the main thread and the renderer: the workers would
+// give it back at once anyway, but a thread that never has to take its core
+// back keeps its caches warm. Two at least, so that one long job never holds
+// up the rest, and eight at most.
 int BackgroundWorkers::DefaultThreads() { return std::clamp(UsableCores() - 1, 2, 8); }
 
 namespace {
@@ -68,12 +75,17 @@ std::shared_ptr<BackgroundWorkers> BackgroundWorkers::Shared(Engine& engine) {
   return made;
 }
 
+// A worker is started when a job finds none idle to take it, up to the
+// pool's size: a pool made on a launch's first image request costs nothing
+// until the work comes, and a launch with little work never starts all.
 void BackgroundWorkers::Submit(Job job) {
   {
     std::lock_guard lock(mutex_);
     if (!stopping_) {
       jobs_.push_back(std::move(job));
       job = nullptr;
+      if (jobs_.size() > idle_ && static_cast<int>(threads_.size()) < most_)
+        threads_.emplace_back([this] { Work(); });
     }
   }
   if (job) {
@@ -89,7 +101,9 @@ void BackgroundWorkers::Work() {
     Job job;
     {
       std::unique_lock lock(mutex_);
+      ++idle_;
       wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      --idle_;
       if (stopping_) return;
       job = std::move(jobs_.front());
       jobs_.pop_front();

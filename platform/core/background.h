@@ -15,8 +15,9 @@
 // compiler fault; plain values and capture-less lambdas are not affected).
 //
 // The function runs on one of the engine's background workers (a small pool,
-// made on first use, 2 to 8 threads: one fewer than the cores the process may
-// use, at a lower priority than the frame's threads); its result is handed back through the
+// made on first use, 2 to 8 threads started as the jobs come: one fewer than
+// the cores the process may use, at the lowest priority, so that the
+// frame's threads always come first); its result is handed back through the
 // engine's main-thread queue, and the routine resumes on the main thread in
 // the routine phase of a later frame. The job counts in the queue's jobs in
 // flight until its result has been posted, so the driver's `settle` waits
@@ -63,7 +64,9 @@ class BackgroundWorkers {
   BackgroundWorkers& operator=(const BackgroundWorkers&) = delete;
 
   void Submit(Job job);
-  int threads() const { return static_cast<int>(threads_.size()); }
+  // The pool's size: the workers it starts at most (each once a job finds
+  // none idle).
+  int threads() const { return most_; }
 
   // One fewer than the machine's cores, at least 2 and at most 8.
   static int DefaultThreads();
@@ -76,9 +79,11 @@ class BackgroundWorkers {
  private:
   void Work();
 
+  const int most_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job> jobs_;
+  size_t idle_ = 0;  // workers waiting for a job
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

@@ -1,5 +1,6 @@
 #include "platform/image/image.h"
 
+#include <libdeflate.h>
 #include <spng.h>
 #include <turbojpeg.h>
 #include <zlib.h>
@@ -35,6 +36,14 @@ std::string ImageSizeProblem(const char* format, int64_t width, int64_t height) 
     return std::string(format) + ": " + std::to_string(width) + "x" + std::to_string(height) +
            " is over the limit of " + std::to_string(ImageLimits::kMaxPixels) + " pixels";
   return {};
+}
+
+// Sizes a decoded picture's pixels, with room for one more byte a row, so
+// that EncodePng can lay the rows out as PNG scanlines where they are
+// instead of in a second buffer of the picture's size.
+void ImageReservePixels(RgbaImage& image, size_t bytes) {
+  image.rgba.reserve(bytes + static_cast<size_t>(image.height));
+  image.rgba.resize(bytes);
 }
 
 struct ImageSpngFree {
@@ -96,7 +105,7 @@ DecodedImage ImageDecodePng(std::span<const uint8_t> bytes) {
   DecodedImage d;
   d.image.width = static_cast<int>(ihdr.width);
   d.image.height = static_cast<int>(ihdr.height);
-  d.image.rgba.resize(size);
+  ImageReservePixels(d.image, size);
   if (int rc = spng_decode_image(ctx.get(), d.image.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
     return ImageFailure(std::string("PNG: ") + spng_strerror(rc));
   return d;
@@ -119,7 +128,7 @@ DecodedImage ImageDecodeJpeg(std::span<const uint8_t> bytes) {
   DecodedImage d;
   d.image.width = width;
   d.image.height = height;
-  d.image.rgba.resize(static_cast<size_t>(width) * height * 4);
+  ImageReservePixels(d.image, static_cast<size_t>(width) * height * 4);
   // A warning (a truncated or damaged stream that libjpeg would pad with
   // grey) fails the image too: a half-grey picture is not the picture.
   if (tjDecompress2(tj.get(), data, len, d.image.rgba.data(), width, 0, height, TJPF_RGBA,
@@ -142,6 +151,27 @@ std::string ImageDescribeStart(std::span<const uint8_t> bytes) {
 
 }  // namespace
 
+size_t DecodedImageBytes(std::span<const uint8_t> bytes) {
+  int64_t width = 0, height = 0;
+  if (bytes.size() > ImageLimits::kMaxInputBytes) return 0;
+  if (ImageIsPng(bytes)) {
+    // The signature, then IHDR's length and type, then its width and height.
+    if (bytes.size() < 24 || !std::equal(bytes.begin() + 12, bytes.begin() + 16, "IHDR")) return 0;
+    width = ImageBe32(&bytes[16]);
+    height = ImageBe32(&bytes[20]);
+  } else if (ImageIsJpeg(bytes)) {
+    std::unique_ptr<void, ImageTjFree> tj(tjInitDecompress());
+    int w = 0, h = 0, subsamp = 0, colorspace = 0;
+    if (!tj || tjDecompressHeader3(tj.get(), const_cast<unsigned char*>(bytes.data()),
+                                   static_cast<unsigned long>(bytes.size()), &w, &h, &subsamp, &colorspace))
+      return 0;
+    width = w;
+    height = h;
+  }
+  if (width > 0x7fffffff || height > 0x7fffffff || !ImageSizeProblem("", width, height).empty()) return 0;
+  return static_cast<size_t>(width * height * 4);
+}
+
 DecodedImage DecodeImage(std::span<const uint8_t> bytes) {
   if (bytes.size() > ImageLimits::kMaxInputBytes)
     return ImageFailure("the image is " + std::to_string(bytes.size()) + " bytes, over the limit of " +
@@ -151,46 +181,167 @@ DecodedImage DecodeImage(std::span<const uint8_t> bytes) {
   return ImageFailure("not a PNG or JPEG image: " + ImageDescribeStart(bytes));
 }
 
-EncodedPng EncodePng(const RgbaImage& image) {
-  EncodedPng out;
-  if (image.empty() || static_cast<int64_t>(image.width) * image.height > ImageLimits::kMaxPixels ||
-      image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4) {
-    out.error = "PNG: the image is empty, over the pixel limit, or its pixels do not match its size";
-    return out;
+namespace {
+
+bool ImageIsOpaque(const RgbaImage& image) {
+  const uint8_t* p = image.rgba.data();
+  const size_t n = image.rgba.size();
+  uint8_t all = 0xff;
+  for (size_t i = 3; i < n; i += 4) all &= p[i];
+  return all == 0xff;
+}
+
+// Lays `height` rows of RGBA pixels out as PNG's filtered scanlines: each
+// row a filter byte (1, Sub) and its bytes minus those of the pixel to their
+// left, with `channels` of the four (3 drops alpha). `dst` may be `src`
+// itself: three channels shrink the rows, so they are written front to back
+// (each pixel read before it is overwritten); four grow them by the filter
+// byte, so they are written back to front. Separate buffers take either way.
+void ImageSubFilterRows(const uint8_t* src, uint8_t* dst, int width, int height, int channels) {
+  const size_t in = static_cast<size_t>(width) * 4;
+  const size_t out = static_cast<size_t>(width) * channels + 1;
+  if (channels == 3) {
+    for (int y = 0; y < height; ++y) {
+      const uint8_t* s = src + in * static_cast<size_t>(y);
+      uint8_t* d = dst + out * static_cast<size_t>(y);
+      uint8_t pr = 0, pg = 0, pb = 0;
+      for (int x = 0; x < width; ++x) {
+        const uint8_t r = s[4 * x], g = s[4 * x + 1], b = s[4 * x + 2];
+        if (x == 0) d[0] = 1;
+        d[1 + 3 * x] = static_cast<uint8_t>(r - pr);
+        d[2 + 3 * x] = static_cast<uint8_t>(g - pg);
+        d[3 + 3 * x] = static_cast<uint8_t>(b - pb);
+        pr = r, pg = g, pb = b;
+      }
+    }
+    return;
   }
-  ImageSpngPtr ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-  if (!ctx) {
+  for (int y = height - 1; y >= 0; --y) {
+    const uint8_t* s = src + in * static_cast<size_t>(y);
+    uint8_t* d = dst + out * static_cast<size_t>(y) + 1;
+    for (size_t i = in; i-- > 4;) d[i] = static_cast<uint8_t>(s[i] - s[i - 4]);
+    for (size_t i = 4; i-- > 0;) d[i] = s[i];
+    d[-1] = 1;
+  }
+}
+
+void ImagePutBe32(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 24);
+  p[1] = static_cast<uint8_t>(v >> 16);
+  p[2] = static_cast<uint8_t>(v >> 8);
+  p[3] = static_cast<uint8_t>(v);
+}
+
+struct ImageDeflaterFree {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+constexpr int kPngDeflateLevel = 1;
+
+// libdeflate's fastest level: with the Sub filter it is several times
+// faster than zlib's level 1 for about the same bytes (BM_PngEncode_Deflate
+// in bench/bench_image.cpp). One compressor per thread, kept: making one
+// costs more than compressing a small picture.
+libdeflate_compressor* ImageDeflater() {
+  thread_local std::unique_ptr<libdeflate_compressor, ImageDeflaterFree> c(
+      libdeflate_alloc_compressor(kPngDeflateLevel));
+  return c.get();
+}
+
+struct ImageFreeBuffer {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+
+// The PNG of `filtered` scanlines: signature, IHDR, one IDAT, IEND. The
+// compressor writes into a buffer of its worst case, taken uninitialised
+// (only the pages it writes are ever touched), and the file is copied out.
+EncodedPng ImagePngOfScanlines(const uint8_t* filtered, size_t size, int width, int height, int channels) {
+  EncodedPng out;
+  libdeflate_compressor* deflater = ImageDeflater();
+  if (!deflater) {
     out.error = "PNG: out of memory";
     return out;
   }
-  spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
-  // zlib's fastest level with the Sub filter on every row: about 8 times
-  // faster than libspng's defaults (level 6, every filter tried per row) for
-  // a fifth more bytes; see BM_PngEncode_Spng in bench/bench_image.cpp.
-  spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 1);
-  spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_SUB);
-  spng_ihdr ihdr{};
-  ihdr.width = static_cast<uint32_t>(image.width);
-  ihdr.height = static_cast<uint32_t>(image.height);
-  ihdr.bit_depth = 8;
-  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-  spng_set_ihdr(ctx.get(), &ihdr);
-  int rc =
-      spng_encode_image(ctx.get(), image.rgba.data(), image.rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-  if (rc) {
-    out.error = std::string("PNG: ") + spng_strerror(rc);
-    return out;
-  }
-  size_t len = 0;
-  void* buffer = spng_get_png_buffer(ctx.get(), &len, &rc);
+  constexpr size_t kHead = 8 + 25 + 8;  // signature, IHDR, IDAT's length and type
+  constexpr size_t kTail = 4 + 12;      // IDAT's CRC, IEND
+  const size_t bound = libdeflate_zlib_compress_bound(deflater, size);
+  std::unique_ptr<uint8_t, ImageFreeBuffer> buffer(static_cast<uint8_t*>(std::malloc(kHead + bound + kTail)));
   if (!buffer) {
-    out.error = std::string("PNG: ") + spng_strerror(rc);
+    out.error = "PNG: out of memory";
     return out;
   }
-  const auto* p = static_cast<const uint8_t*>(buffer);
-  out.bytes.assign(p, p + len);
-  std::free(buffer);
+  uint8_t* b = buffer.get();
+  const size_t z = libdeflate_zlib_compress(deflater, filtered, size, b + kHead, bound);
+  if (z == 0 || z > 0x7fffffffu) {
+    out.error = "PNG: the compressed image does not fit a chunk";
+    return out;
+  }
+  std::copy(std::begin(kPngSignature), std::end(kPngSignature), b);
+  uint8_t* ihdr = b + 8;
+  ImagePutBe32(ihdr, 13);
+  std::copy_n("IHDR", 4, ihdr + 4);
+  ImagePutBe32(ihdr + 8, static_cast<uint32_t>(width));
+  ImagePutBe32(ihdr + 12, static_cast<uint32_t>(height));
+  ihdr[16] = 8;                        // bit depth
+  ihdr[17] = channels == 3 ? 2 : 6;    // truecolour, with alpha or without
+  ihdr[18] = ihdr[19] = ihdr[20] = 0;  // deflate, adaptive filtering, no interlace
+  ImagePutBe32(ihdr + 21, libdeflate_crc32(0, ihdr + 4, 17));
+  uint8_t* idat = b + 33;
+  ImagePutBe32(idat, static_cast<uint32_t>(z));
+  std::copy_n("IDAT", 4, idat + 4);
+  uint8_t* end = idat + 8 + z;
+  ImagePutBe32(end, libdeflate_crc32(0, idat + 4, z + 4));
+  uint8_t* iend = end + 4;
+  ImagePutBe32(iend, 0);
+  std::copy_n("IEND", 4, iend + 4);
+  ImagePutBe32(iend + 8, libdeflate_crc32(0, iend + 4, 4));
+  out.bytes.assign(b, iend + 12);
   return out;
+}
+
+bool ImageEncodable(const RgbaImage& image, EncodedPng& out) {
+  if (image.empty() || static_cast<int64_t>(image.width) * image.height > ImageLimits::kMaxPixels ||
+      image.rgba.size() != static_cast<size_t>(image.width) * image.height * 4) {
+    out.error = "PNG: the image is empty, over the pixel limit, or its pixels do not match its size";
+    return false;
+  }
+  return true;
+}
+
+size_t ImageScanlineBytes(const RgbaImage& image, int channels) {
+  return (static_cast<size_t>(image.width) * channels + 1) * static_cast<size_t>(image.height);
+}
+
+}  // namespace
+
+// An opaque picture (every JPEG, most promotion art) is written without its
+// alpha channel: a quarter less to filter and compress, and it decodes to
+// the same RGBA.
+EncodedPng EncodePng(const RgbaImage& image) {
+  EncodedPng out;
+  if (!ImageEncodable(image, out)) return out;
+  const int channels = ImageIsOpaque(image) ? 3 : 4;
+  const size_t size = ImageScanlineBytes(image, channels);
+  std::unique_ptr<uint8_t, ImageFreeBuffer> scanlines(static_cast<uint8_t*>(std::malloc(size)));
+  if (!scanlines) {
+    out.error = "PNG: out of memory";
+    return out;
+  }
+  ImageSubFilterRows(image.rgba.data(), scanlines.get(), image.width, image.height, channels);
+  return ImagePngOfScanlines(scanlines.get(), size, image.width, image.height, channels);
+}
+
+EncodedPng EncodePng(RgbaImage&& image) {
+  EncodedPng out;
+  if (!ImageEncodable(image, out)) return out;
+  RgbaImage own = std::move(image);
+  const int channels = ImageIsOpaque(own) ? 3 : 4;
+  const size_t size = ImageScanlineBytes(own, channels);
+  // Filtered in place: four channels need one more byte a row, which the
+  // decoders leave room for (ImageReservePixels); three need less.
+  if (size > own.rgba.size()) own.rgba.resize(size);
+  ImageSubFilterRows(own.rgba.data(), own.rgba.data(), own.width, own.height, channels);
+  return ImagePngOfScanlines(own.rgba.data(), size, own.width, own.height, channels);
 }
 
 }  // namespace morva

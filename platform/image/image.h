@@ -5,11 +5,11 @@
 //   if (!d.ok()) { Log(d.error); return; }
 //   EncodedPng png = EncodePng(d.image);          // always PNG, whatever came in
 //
-// PNG is read and written by libspng, JPEG read by libjpeg-turbo (chosen by
-// bench/bench_image.cpp). Both are pure functions, safe on any thread; game code runs them off the
-// main thread (platform/core/background.h) and awaits the result. A header
-// is checked against the limits before any pixel memory is allocated, so a
-// small file that claims a huge image costs nothing.
+// PNG is read by libspng and written with libdeflate, JPEG read by
+// libjpeg-turbo (chosen by bench/bench_image.cpp). Both are pure functions, safe on any thread; game code
+// runs them off the main thread (platform/core/background.h) and awaits the result. A header is checked
+// against the limits before any pixel memory is allocated, so a small file that claims a huge image costs
+// nothing.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -48,7 +48,16 @@ struct EncodedPng {
 // damaged data gives an error text and an empty image.
 DecodedImage DecodeImage(std::span<const uint8_t> bytes);
 
-// RGBA to PNG bytes.
+// The bytes of RGBA that DecodeImage would make of `bytes`, read from the
+// header alone (cheap: nothing is decoded); 0 when there is no readable
+// header within the limits (DecodeImage then fails before any pixel memory).
+size_t DecodedImageBytes(std::span<const uint8_t> bytes);
+
+// RGBA to PNG bytes: 8-bit truecolour, with alpha unless every pixel is
+// opaque, every row Sub-filtered, compressed by libdeflate. The second form
+// consumes the picture and lays its rows out where they are (no second
+// buffer of the picture's size); the first leaves it as it is.
 EncodedPng EncodePng(const RgbaImage& image);
+EncodedPng EncodePng(RgbaImage&& image);
 
 }  // namespace morva

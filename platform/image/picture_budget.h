@@ -1,31 +1,39 @@
 #pragma once
-// A fixed number of decoded pictures that may be alive at once.
+// An allowance of decoded picture memory, shared by the pictures alive at once.
 //
-//   PictureBudget pictures(2);                     // the cache's: two at a time
+//   PictureBudget pictures(128 << 20);             // the cache's: 128 MiB of pixels
 //   ImageResult r = co_await http.GetImage(link, send, pictures);
-//   ... r.picture holds one of the two permits while r.image is alive ...
+//   ... r.picture holds its share of the allowance while r.image is alive ...
 //   auto job = EncodeAndWriteJob(std::move(r.image), path, std::move(r.picture));
 //
 // A decoded picture can be far larger than the bytes it came from (a few KB
 // of PNG may decode to 64 MiB of RGBA), so work that decodes many of them
-// asks for a permit before each decode and keeps it with the picture until
-// the picture is gone: memory then stays flat however many are asked for.
+// asks for a permit before each decode, for the picture's size in units
+// (its RGBA bytes, read from the header: DecodedImageBytes), and keeps it
+// with the picture until the picture is gone: memory then stays flat however
+// many are asked for, while small pictures go many at a time. A permit is
+// granted when its units fit beside those out, and always when nothing is
+// out, so a picture larger than the whole allowance still goes, alone. A
+// budget of N units whose every permit asks for 1 (or for more than N)
+// allows N pictures at once (one).
 //
-// `Acquire` never blocks. When a permit is free it calls `start` at once, on
-// the calling thread; otherwise `start` waits in line (first asked, first
-// served) and runs later on whichever thread gives a permit back (the main
-// thread, a background worker, the network thread), so `start` must be
-// short and thread-safe: hand the work to its own thread, never do it
-// inline. A permit is given back when the last copy of it goes (it is
-// copyable, so an image result that is copied keeps it while any copy
+// `Acquire` never blocks. When the permit fits and no one waits it calls
+// `start` at once, on the calling thread; otherwise `start` waits in line
+// (first asked, first served: a large picture at the head holds back the
+// small ones behind it) and runs later on whichever thread gives a permit
+// back (the main thread, a background worker, the network thread), so
+// `start` must be short and thread-safe: hand the work to its own thread,
+// never do it inline. A permit is given back when the last copy of it goes
+// (it is copyable, so an image result that is copied keeps it while any copy
 // lives). A `start` whose work has been called off takes its permit all the
 // same and lets it go at once; the next in line then runs.
 //
 // Copies of a PictureBudget share one count, which lives while a copy or a
-// permit does. A line is always served: it exists only while every permit
-// is out, and each permit given back hands the count on to the next start,
-// even after the budget's last copy has gone.
+// permit does. A line is always served: it exists only while a permit is
+// out, and each permit given back hands the count on to the starts that now
+// fit, even after the budget's last copy has gone.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -50,22 +58,26 @@ class PictureBudget {
  public:
   // No budget: `Acquire` is not to be called on it (`limited()` is false).
   PictureBudget() = default;
-  // `pictures` permits (at least 1).
-  explicit PictureBudget(int pictures);
+  // An allowance of `units` (at least 1).
+  explicit PictureBudget(int64_t units);
 
   bool limited() const { return state_ != nullptr; }
-  void Acquire(std::function<void(PicturePermit)> start) const;
+  // A permit of `units` (at least 1 is counted).
+  void Acquire(int64_t units, std::function<void(PicturePermit)> start) const;
+  // A permit of 1 unit.
+  void Acquire(std::function<void(PicturePermit)> start) const { Acquire(1, std::move(start)); }
 
-  int limit() const;
-  int inUse() const;       // permits out now
-  int peak() const;        // most permits out at once so far
+  int64_t limit() const;
+  int64_t inUse() const;   // units out now
+  int64_t peak() const;    // most units out at once so far
+  int held() const;        // permits out now
   size_t waiting() const;  // starts in line
 
  private:
   friend struct PicturePermit::Token;
   struct State;
-  static PicturePermit Take(const std::shared_ptr<State>& s);
-  static void GiveBack(const std::shared_ptr<State>& s);
+  static PicturePermit Take(const std::shared_ptr<State>& s, int64_t units);
+  static void GiveBack(const std::shared_ptr<State>& s, int64_t units);
   std::shared_ptr<State> state_;
 };
 

@@ -643,8 +643,11 @@ void CurlHttp::FinishImage(const std::weak_ptr<Core>& weak, MainThreadQueue& que
   wait->id = id;
   wait->result = std::move(ir);
   wait->body = std::move(r.body);
-  // At once (on this thread) when a permit is free, else when one comes back.
-  budget.Acquire([wait](PicturePermit permit) { wait->Start(std::move(permit)); });
+  // At once (on this thread) when the picture's size fits, else when permits come back.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(wait->body.data());
+  const auto units =
+      static_cast<int64_t>(DecodedImageBytes(std::span<const uint8_t>(bytes, wait->body.size())));
+  budget.Acquire(units, [wait](PicturePermit permit) { wait->Start(std::move(permit)); });
 }
 
 // Hands a body to the workers to decode; the decoded image is posted with

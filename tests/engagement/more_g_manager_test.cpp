@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
+#include "engagement/cache_jobs.h"
 #include "engagement/image_validators.h"
 #include "tests/engagement/more_games_test_support.h"
 
@@ -121,6 +124,25 @@ TEST_F(MoreGamesFixture, ACachedImageIsDownloadedAgainButNotRewritten) {
   EXPECT_TRUE(second.Ready(*m2));
   EXPECT_EQ(ReadAll(first.data / "a.png"), written);
   EXPECT_FALSE(second.log->Contains("Texture Saved to: "));
+}
+
+// The cache looks for the file before it encodes: with one there, the job
+// ends AlreadyThere without encoding the picture (this one could not be
+// encoded at all: its pixels do not match its size) and the file stays.
+TEST(MoreGamesCacheJob, AFileAlreadyThereIsFoundBeforeThePictureIsEncoded) {
+  const fs::path dir = fs::temp_directory_path() / ("morva-cache-job-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  WriteAll(dir / "a.png", "cached");
+  RgbaImage unencodable = Picture(4, 4);
+  unencodable.rgba.resize(7);
+  CacheJobResult there = EncodeAndWriteJob(unencodable, dir / "a.png")();
+  EXPECT_EQ(there.write.outcome, FileWrite::Outcome::AlreadyThere);
+  EXPECT_EQ(there.error, "");
+  EXPECT_EQ(ReadAll(dir / "a.png"), "cached");
+  CacheJobResult missing = EncodeAndWriteJob(unencodable, dir / "b.png")();
+  EXPECT_NE(missing.error, "") << "without a file it is encoded, and fails";
+  EXPECT_FALSE(fs::exists(dir / "b.png"));
+  fs::remove_all(dir);
 }
 
 TEST_F(MoreGamesFixture, OneFailedImageOfThreeKeepsItUnreadyThroughTenMoreChecks) {
@@ -287,12 +309,14 @@ size_t MostPicturesAlive(MoreGamesWorld& w, const MoreGManager& m, const std::ve
   return most;
 }
 
-// Forty records answered at once: the pictures reach the manager a few at a
-// time (its budget), each permit coming back once its file is written, so no
-// more than kPicturesInFlight are ever decoded and unwritten, and all forty
+// Forty records answered at once, each a small file whose header claims a
+// picture of 0.4 of the manager's allowance: the pictures reach the manager
+// two at a time (its budget), each permit coming back once its file is
+// written, so no more than two are ever decoded and unwritten, and all forty
 // end counted, written and logged as before.
 TEST_F(MoreGamesFixture, FortyImagesAnsweredAtOnceKeepAtMostAFewPicturesAliveAndAllAreWritten) {
   http->decodeQueue = &engine.mainThread();
+  http->pictureBytesClaimed = MoreGManager::kPictureBytesInFlight * 2 / 5;
   std::vector<GameData> games;
   for (int i = 0; i < 40; ++i) games.push_back(Game("g" + std::to_string(i)));
   MoreGManager* m = Launch(CatalogueText(games));
@@ -300,7 +324,7 @@ TEST_F(MoreGamesFixture, FortyImagesAnsweredAtOnceKeepAtMostAFewPicturesAliveAnd
   for (const GameData& g : games) ASSERT_TRUE(http->AnswerImage(g.advertisingImageLink, Picture(64, 48)));
 
   const size_t most = MostPicturesAlive(*this, *m, games);
-  EXPECT_LE(most, static_cast<size_t>(MoreGManager::kPicturesInFlight));
+  EXPECT_LE(most, 2u);
   EXPECT_GE(most, 1u);
   EXPECT_EQ(http->picturesHandedOver, 40);
   EXPECT_EQ(Counted(*m), 40u);

@@ -2,9 +2,14 @@
 // what the spots do while the catalogue is not ready, and a spot whose cached
 // file does not decode. The manager is the real one, made ready on the fake
 // HTTP service, so the spots' pictures are the PNG files the cache wrote.
+// A filled spot's picture is read and decoded off the main thread, so the
+// spots are looked at once that work has been handed back (Enable, Settle).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engagement/panel_more_g_user.h"
@@ -72,6 +77,16 @@ class PanelWorld : public MoreGamesWorld {
     }
     return out;
   }
+  // Shows the panel (which fills it) and lets the spots' pictures arrive.
+  void Enable() {
+    panelObject->SetActive(true);
+    Land();
+  }
+  // Lets the pictures being read arrive: they land one a frame.
+  void Land() {
+    Settle();
+    for (size_t i = 0; i < spots.size(); ++i) engine.Step(0);
+  }
   // Taps spot `i` and returns the links opened by it.
   std::vector<std::string> Tap(size_t i) {
     opened.clear();
@@ -95,7 +110,7 @@ TEST(PanelMoreGUserFill, ThreeSpotsFiveGamesShowThreeDistinctGamesInDrawOrder) {
   world.engine.SetRandom(std::make_unique<ListRandom>(std::vector<int>{3, 3, 0, 3, 4}));
   world.ReadyWith({Game("a"), Game("b"), Game("c"), Game("d"), Game("e")});
   world.MakePanel(3);
-  world.panelObject->SetActive(true);
+  world.Enable();
   EXPECT_EQ(world.Shown(), (std::vector<int>{4, 1, 5}));  // d, a, e; the repeated 3s skipped
   EXPECT_EQ(world.Tap(0), std::vector<std::string>{"https://store.example/d"});
   EXPECT_EQ(world.Tap(2), std::vector<std::string>{"https://store.example/e"});
@@ -103,7 +118,7 @@ TEST(PanelMoreGUserFill, ThreeSpotsFiveGamesShowThreeDistinctGamesInDrawOrder) {
   // Enabled again: a fresh pick, and the old links are gone from the spots.
   world.engine.SetRandom(std::make_unique<ListRandom>(std::vector<int>{1, 2, 0}));
   world.panelObject->SetActive(false);
-  world.panelObject->SetActive(true);
+  world.Enable();
   EXPECT_EQ(world.Shown(), (std::vector<int>{2, 3, 1}));
   EXPECT_EQ(world.Tap(0), std::vector<std::string>{"https://store.example/b"});
 }
@@ -123,7 +138,7 @@ TEST(PanelMoreGUserFill, FewerGamesThanSpotsFillInCatalogueOrderAndHideTheRest) 
     PanelWorld world;
     world.ReadyWith(c.games);
     world.MakePanel(3);
-    world.panelObject->SetActive(true);
+    world.Enable();
     EXPECT_EQ(world.Shown(), c.shown);
   }
 }
@@ -138,6 +153,7 @@ TEST(PanelMoreGUserFill,
   world.ReadyWith({Game("a"), Game("b")});  // ready at about 3.4 s
   EXPECT_EQ(world.Shown(), (std::vector<int>{-1, -1, 0}));
   world.Pass(7 - 3.4 + 0.2);
+  world.Land();
   EXPECT_EQ(world.Shown(), (std::vector<int>{1, 2, 0}));
   auto* panel = world.panelObject->GetComponent<PanelMoreGUser>();
   EXPECT_FALSE(panel->IsInvoking("FillTheMoreGamesSpots"));
@@ -147,11 +163,11 @@ TEST(PanelMoreGUserFill, ASpotWhoseFileDoesNotDecodeIsHiddenButItsOldLinkIsGone)
   PanelWorld world;
   world.ReadyWith({Game("a"), Game("b")});
   world.MakePanel(2);
-  world.panelObject->SetActive(true);
+  world.Enable();
   ASSERT_EQ(world.Shown(), (std::vector<int>{1, 2}));
   WriteAll(world.data / "b.png", "<html>not a picture</html>");
   world.panelObject->SetActive(false);
-  world.panelObject->SetActive(true);
+  world.Enable();
   EXPECT_EQ(world.Shown(), (std::vector<int>{1, 0}));
   world.spots[1]->SetActive(true);
   EXPECT_EQ(world.Tap(1), std::vector<std::string>{"https://store.example/b"});  // the listener was replaced
@@ -167,7 +183,7 @@ TEST(PanelMoreGUserFill, ASpotWhoseCachedFileNowLeadsToOneOfTheGamesOwnFilesShow
   std::filesystem::remove(world.data / "b.png");
   std::filesystem::create_symlink("prefs.sqlite3", world.data / "b.png");
   world.MakePanel(2);
-  world.panelObject->SetActive(true);
+  world.Enable();
   EXPECT_EQ(world.Shown(), (std::vector<int>{1, 0}));
 }
 
@@ -180,8 +196,51 @@ TEST(PanelMoreGUserFill, SpotsOfAHiddenPanelAreShownButNotFilled) {
   world.panelObject->SetParent(outer);
   world.panelObject->SetActive(true);
   world.panelObject->GetComponent<PanelMoreGUser>()->FillTheMoreGamesSpots();
+  world.Land();
   EXPECT_TRUE(world.spots[0]->activeSelf());
   EXPECT_EQ(world.spots[0]->GetComponent<Image>()->picture, nullptr);
+}
+
+// The fill itself reads no file: its spots wait hidden (their listeners
+// already set) until their pictures are handed back in a later frame. A
+// fill made while an earlier one still loads takes the spots over: the
+// earlier pictures never land.
+TEST(PanelMoreGUserFill, SpotsShowOnlyWithTheirPicturesAndTheLatestFillWins) {
+  PanelWorld world;
+  world.ReadyWith({Game("a"), Game("b"), Game("c")});
+  world.MakePanel(2);
+  world.panelObject->SetActive(true);  // picks a, b
+  EXPECT_EQ(world.Shown(), (std::vector<int>{0, 0}));
+  world.spots[0]->SetActive(true);
+  EXPECT_EQ(world.Tap(0), std::vector<std::string>{"https://store.example/a"});
+  world.spots[0]->SetActive(false);
+  world.engine.SetRandom(std::make_unique<ListRandom>(std::vector<int>{2, 0}));
+  world.panelObject->GetComponent<PanelMoreGUser>()->FillTheMoreGamesSpots();  // c, a
+  world.Land();
+  EXPECT_EQ(world.Shown(), (std::vector<int>{3, 1}));
+}
+
+// Three pictures read at once land in three frames, one a frame (their
+// textures' uploads are spread out the same way).
+TEST(PanelMoreGUserFill, PicturesReadTogetherLandOneAFrame) {
+  PanelWorld world;
+  world.ReadyWith({Game("a"), Game("b"), Game("c")});
+  world.MakePanel(3);
+  world.panelObject->SetActive(true);
+  // No time-out of its own: a read that hangs fails the test's limit.
+  while (world.engine.mainThread().jobsInFlight() > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  auto shownCount = [&] {
+    const std::vector<int> shown = world.Shown();
+    return std::count_if(shown.begin(), shown.end(), [](int v) { return v > 0; });
+  };
+  EXPECT_EQ(shownCount(), 0);
+  for (int frame = 1; frame <= 3; ++frame) {
+    world.engine.Step(0);
+    EXPECT_LE(shownCount(), frame);
+  }
+  world.Land();
+  EXPECT_EQ(world.Shown(), (std::vector<int>{1, 2, 3}));
 }
 
 TEST(PanelMoreGUserLinks, OnlyWebLinksAreOpened) {

@@ -205,11 +205,14 @@ class MoreGamesTest(unittest.TestCase):
         opened = [e["url"] for e in launch.game.events(since)[0] if e.get("event") == "openUrl"]
         self.assertEqual(opened, ["https://store.example/" + shown[1]])
 
-        # The level-complete dialog's panel: filled as soon as the dialog shows.
+        # The level-complete dialog's panel: filled as soon as the dialog shows
+        # (its pictures land once the workers have read them, one a frame).
         launch.game.load("GamePlay")
         launch.game.step(2)
         launch.game.call("GameManager", "onComplete")
         launch.game.step()
+        launch.game.settle()
+        launch.game.step(3)
         dialog = ["/Canvas/LevelComplete/Box/MoreGames/Spot%d" % i for i in (1, 2, 3)]
         shown = [sizes[tuple(launch.game.get("Image", "pictureSize", path=p))] for p in dialog]
         self.assertEqual(len(set(shown)), 3)
@@ -447,6 +450,8 @@ class MoreGamesWindow(unittest.TestCase):
             window.settle(timeout=30)
             t += 1
         window.run(8, dt=0.25)  # the panel's 7-s retry
+        window.settle(timeout=30)  # the spots' pictures, read off the main thread
+        window.step(3)  # and landing one a frame
         reply, picture = window.shot("more_games_panel")
         self.assertTrue(os.path.exists(reply["path"]))
         seen = set()

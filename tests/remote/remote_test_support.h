@@ -61,10 +61,13 @@ class FakeHttp final : public Http {
     return ImageRequest(transfer, {});
   }
   // Once set, an answered image of a request made with a budget "decodes"
-  // as the real client's does: it takes one of the budget's permits first
-  // (waiting in the budget's line, counted as a job of `queue`), and its
-  // result, carrying the permit, is handed over through `queue`.
+  // as the real client's does: it takes a permit for its picture's RGBA
+  // bytes first (waiting in the budget's line, counted as a job of `queue`),
+  // and its result, carrying the permit, is handed over through `queue`.
   MainThreadQueue* decodeQueue = nullptr;
+  // When above 0, the bytes each picture's permit asks for instead of its
+  // own: what a small file's header claiming a large picture would ask.
+  int64_t pictureBytesClaimed = 0;
   // Images answered with a picture and handed over so far.
   int picturesHandedOver = 0;
   // Ends the oldest open image request of `url` with status 200, `image`
@@ -112,7 +115,9 @@ class FakeHttp final : public Http {
         t->result.status = r.status;
         MainThreadQueue* queue = decodeQueue;
         queue->BeginJob();
-        budgets[i].Acquire([this, queue, t, r](PicturePermit permit) mutable {
+        const int64_t units =
+            pictureBytesClaimed > 0 ? pictureBytesClaimed : static_cast<int64_t>(r.image.rgba.size());
+        budgets[i].Acquire(units, [this, queue, t, r](PicturePermit permit) mutable {
           r.picture = std::move(permit);
           queue->Post([this, t, r = std::move(r)]() mutable {
             ++picturesHandedOver;

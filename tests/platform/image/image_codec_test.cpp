@@ -23,6 +23,57 @@ TEST(ImageCodec, APngRoundTripsEveryPixelAndChannel) {
   EXPECT_TRUE(back.image.rgba == src.rgba);
 }
 
+// Every way in to the encoder: a picture with alpha and an opaque one (which
+// is written without its alpha channel), left as it is or consumed (its rows
+// laid out in its own buffer, with the decoder's room for the filter bytes or
+// without it), at odd sizes and a single pixel. Each comes back whole.
+TEST(ImageCodec, EveryEncodingRoundTripsItsPixels) {
+  struct Case {
+    int width, height;
+    bool opaque;
+  };
+  for (const Case c : {Case{37, 19, false}, Case{37, 19, true}, Case{1, 1, false}, Case{1, 1, true},
+                       Case{300, 2, false}, Case{2, 300, true}}) {
+    const RgbaImage src = Pattern(c.width, c.height, c.opaque);
+    const int colourType = c.opaque ? 2 : 6;  // IHDR's colour type: truecolour without or with alpha
+    for (int way = 0; way < 3; ++way) {
+      SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + (c.opaque ? " opaque" : "") +
+                   " way " + std::to_string(way));
+      EncodedPng png;
+      if (way == 0) {
+        png = EncodePng(src);
+      } else if (way == 1) {
+        png = EncodePng(RgbaImage(src));  // exactly as many bytes as its pixels
+      } else {
+        DecodedImage decoded = DecodeImage(PngOf(src));  // with the decoder's room
+        ASSERT_TRUE(decoded.ok()) << decoded.error;
+        png = EncodePng(std::move(decoded.image));
+      }
+      ASSERT_TRUE(png.ok()) << png.error;
+      ASSERT_GT(png.bytes.size(), 25u);
+      EXPECT_EQ(png.bytes[25], colourType);
+      DecodedImage back = DecodeImage(png.bytes);
+      ASSERT_TRUE(back.ok()) << back.error;
+      EXPECT_EQ(back.image.width, c.width);
+      EXPECT_EQ(back.image.height, c.height);
+      EXPECT_TRUE(back.image.rgba == src.rgba);
+    }
+  }
+}
+
+// The size a decode would take, from the header alone; nothing for bytes
+// that are no image or a header over the limits.
+TEST(ImageCodec, TheDecodedSizeIsReadFromTheHeader) {
+  EXPECT_EQ(DecodedImageBytes(PngOf(Pattern(37, 19))), size_t{37 * 19 * 4});
+  EXPECT_EQ(DecodedImageBytes(JpegOf(Pattern(20, 10, true))), size_t{20 * 10 * 4});
+  Bytes cut = PngOf(Pattern(8, 8));
+  cut.resize(20);
+  EXPECT_EQ(DecodedImageBytes(cut), 0u);
+  EXPECT_EQ(DecodedImageBytes(HandMadePng(1 << 16, 1 << 16, 16)), 0u);
+  const std::string page = "<html>no</html>";
+  EXPECT_EQ(DecodedImageBytes(std::span(reinterpret_cast<const uint8_t*>(page.data()), page.size())), 0u);
+}
+
 TEST(ImageCodec, AJpegDecodesToOpaqueRgbaCloseToItsSource) {
   RgbaImage src = Pattern(64, 48, /*opaque=*/true);
   DecodedImage d = DecodeImage(JpegOf(src, 95));

@@ -1,5 +1,8 @@
 // PictureBudget: permits handed out at once while free, then in the order
-// asked as permits come back; a permit held by copies goes with the last;
+// asked as permits come back; permits of many units share the allowance by
+// their size (a picture larger than the whole allowance goes alone, and the
+// head of the line holds back smaller ones behind it); a permit held by
+// copies goes with the last;
 // a line of starts that give their permits straight back runs without the
 // stack growing; a line outlives the budget's last copy; many threads never
 // hold more than the limit.
@@ -57,6 +60,39 @@ TEST(PictureBudget, HandsOutItsPermitsAtOnceThenInTheOrderAskedAsTheyComeBack) {
   h.GiveAllBack();
   EXPECT_EQ(budget.inUse(), 0);
   EXPECT_EQ(budget.peak(), 2);
+}
+
+// An allowance of 10 units: pictures of 4 go two at a time; one of 30 (more
+// than the whole allowance) waits at the head of the line until nothing is
+// held, holding back the 1 behind it, then goes alone; what follows it goes
+// once it is back.
+TEST(PictureBudget, PermitsShareTheAllowanceByTheirSizeAndAnOversizedOneGoesAlone) {
+  PictureBudget budget(10);
+  Holder h;
+  budget.Acquire(4, h.Keep(0));
+  budget.Acquire(4, h.Keep(1));
+  budget.Acquire(4, h.Keep(2));   // 12 would be over 10: waits
+  budget.Acquire(30, h.Keep(3));  // over the whole allowance: waits for an empty budget
+  budget.Acquire(1, h.Keep(4));   // fits, but the line goes in order
+  EXPECT_EQ(h.order, (std::vector<int>{0, 1}));
+  EXPECT_EQ(budget.inUse(), 8);
+  EXPECT_EQ(budget.held(), 2);
+
+  h.held[0].Release();  // 4 out: the third fits
+  EXPECT_EQ(h.order, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(budget.inUse(), 8);
+  h.held[1].Release();
+  EXPECT_EQ(h.order, (std::vector<int>{0, 1, 2})) << "30 waits while anything is held";
+  h.held[2].Release();  // nothing held: 30 goes alone, and 1 still waits
+  EXPECT_EQ(h.order, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(budget.inUse(), 30);
+  EXPECT_EQ(budget.waiting(), 1u);
+  h.held[3].Release();
+  EXPECT_EQ(h.order, (std::vector<int>{0, 1, 2, 3, 4}));
+  h.GiveAllBack();
+  EXPECT_EQ(budget.inUse(), 0);
+  EXPECT_EQ(budget.held(), 0);
+  EXPECT_EQ(budget.peak(), 30);
 }
 
 TEST(PictureBudget, APermitCopiedGoesBackWithItsLastCopyAndCopiesOfTheBudgetShareItsCount) {

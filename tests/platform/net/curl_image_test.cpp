@@ -271,7 +271,7 @@ TEST_F(HttpImages, WithABudgetOfOneEachDecodeWaitsUntilTheHeldPictureIsLetGo) {
         StepUntil([&] { return held.Done() == 1 && budget.waiting() == static_cast<size_t>(left - 1); }));
     StepFrames(2);
     EXPECT_EQ(held.Done(), 1) << "one picture at a time";
-    EXPECT_EQ(budget.inUse(), 1);
+    EXPECT_EQ(budget.held(), 1);
     for (const auto& r : held.requests)
       if (r && r->done()) {
         EXPECT_FALSE(r->result().image.empty()) << r->result().error;
@@ -279,8 +279,10 @@ TEST_F(HttpImages, WithABudgetOfOneEachDecodeWaitsUntilTheHeldPictureIsLetGo) {
       }
     ASSERT_TRUE(held.DropADoneOne());
   }
-  EXPECT_EQ(budget.inUse(), 0);
-  EXPECT_EQ(budget.peak(), 1);
+  EXPECT_EQ(budget.held(), 0);
+  // Each permit asked for its picture's bytes (over the allowance of 1), so
+  // the most ever out is one picture's: the photo's 40 x 30, never two.
+  EXPECT_EQ(budget.peak(), 40 * 30 * 4);
   EXPECT_TRUE(StepUntil([&] { return engine.mainThread().jobsInFlight() == 0; }));
 }
 
@@ -294,7 +296,7 @@ TEST_F(HttpImages, RequestsThatGoWhileWaitingForAPermitLeaveTheLineAndTheirJobsE
   ASSERT_TRUE(StepUntil([&] { return held.Done() == 1; }));
   EXPECT_TRUE(held.requests[0]->result().networkError);
   EXPECT_FALSE(held.requests[0]->result().picture.held());
-  EXPECT_EQ(budget.inUse(), 0) << "a failed decode holds no permit";
+  EXPECT_EQ(budget.held(), 0) << "a failed decode holds no permit";
 
   held.requests[0].emplace(http->GetImage(server.Url("/image.png"), {}, budget));
   ASSERT_TRUE(StepUntil([&] { return held.requests[0]->done(); }));
@@ -315,12 +317,12 @@ TEST_F(HttpImages, RequestsThatGoWhileWaitingForAPermitLeaveTheLineAndTheirJobsE
   ASSERT_TRUE(StepUntil([&] { return held.requests[4]->done(); }));
   EXPECT_EQ(held.requests[4]->result().image.width, kW);
   EXPECT_TRUE(StepUntil([&] { return engine.mainThread().jobsInFlight() == 0; }));
-  EXPECT_EQ(budget.inUse(), 1);
+  EXPECT_EQ(budget.held(), 1);
   // A cancelled one behind it in the line (the line runs in the order the
   // transfers ended) passes the permit on when its turn comes.
   held.requests[4].reset();
   EXPECT_EQ(budget.waiting(), 0u);
-  EXPECT_EQ(budget.inUse(), 0);
+  EXPECT_EQ(budget.held(), 0);
   EXPECT_EQ(journal->Count("http", "done"), 3u) << "the three that went are never done";
 }
 
