@@ -77,7 +77,6 @@ void PhysicsWorld::Impl::Rebuild(uint64_t key, GameObject* g) {
   entry->object = g;
   entry->rigidbody = rb;
   entry->kinematicBody = rb && rb->isKinematic;
-  entry->layer = g->layer();
   entry->pose = WorldPose(*g);
   if (!Finite(entry->pose)) {
     WarnPose(*entry);
@@ -287,6 +286,7 @@ void PhysicsWorld::Impl::LayOutPoseNodes() {
   for (auto& e : entries) {
     GameObject* g = e->object.Get();
     e->node = g ? AddPoseNode(*g, index) : -1;
+    e->settled = false;  // the nodes are new: nothing is known to match them
   }
   poseNodesStale = false;
 }
@@ -333,14 +333,17 @@ void PhysicsWorld::Impl::Sync(SyncFor what) {
   ParentPose parentPose;
   for (auto& e : entries) {
     Entry& entry = *e;
+    const PoseNode* node = nodesHold && entry.node >= 0 ? &poseNodes[static_cast<size_t>(entry.node)] : nullptr;
+    // A query's pass has nothing to do for an entry whose pose is its
+    // node's and whose node did not move.
+    if (!fields && node && !node->moved && entry.settled && entry.object.Get()) continue;
+    entry.settled = false;
     GameObject* g = entry.object.Get();
     if (!g || (fields && Outdated(entry))) {
       rebuild.emplace_back(entry.key, g);
       continue;
     }
-    entry.layer = g->layer();
-    Pose pose = nodesHold && entry.node >= 0 ? poseNodes[static_cast<size_t>(entry.node)].world
-                                             : WorldPose(*g, parentPose);
+    Pose pose = node ? node->world : WorldPose(*g, parentPose);
     if (pose.scale != entry.pose.scale && Finite(pose)) {
       rebuild.emplace_back(entry.key, g);
       continue;
@@ -353,7 +356,10 @@ void PhysicsWorld::Impl::Sync(SyncFor what) {
       entry.moveApplied = rb->movePending_ || rb->rotatePending_;
       rb->movePending_ = rb->rotatePending_ = false;
     }
-    if (pose == entry.pose) continue;
+    if (pose == entry.pose) {
+      entry.settled = node && pose == node->world;
+      continue;
+    }
     if (!Finite(pose)) {
       WarnPose(entry);
       continue;
@@ -364,6 +370,8 @@ void PhysicsWorld::Impl::Sync(SyncFor what) {
     if (entry.simulated && pose.position != from && KeepOut(entry, from)) {
       parentPose = {};
       nodesHold = false;
+    } else {
+      entry.settled = node && pose == node->world;
     }
   }
   for (auto [key, g] : rebuild) Rebuild(key, g);
@@ -390,6 +398,7 @@ void PhysicsWorld::Impl::WriteBack() {
     const Pose pose = WorldPose(*g);
     if (!Finite(pose)) continue;
     entry.pose = pose;
+    entry.settled = false;
     for (auto& part : entry.parts)
       if (!part->simulated) Place(*part, pose);  // triggers ride along
   }

@@ -108,18 +108,19 @@ struct PhysicsWorld::Impl {
   };
 
   struct Entry {
+    // What a query's pass reads of an entry that did not move, together.
     uint64_t key = 0;
     Ref<GameObject> object;
+    int32_t node = -1;     // the object's place in poseNodes
+    bool settled = false;  // `pose` is its node's world pose as the last pass left it
     Ref<Rigidbody> rigidbody;  // enabled when built
     bool kinematicBody = false;
     std::vector<std::unique_ptr<Part>> parts;
     Part* simulated = nullptr;
     Pose pose;
-    int layer = 0;
     std::optional<Params> params;
     bool moveApplied = false;
     bool warnedPose = false;
-    int32_t node = -1;  // the object's place in poseNodes
   };
 
   // The local pose of an object as a pass last saw it, compared bit for bit.
@@ -308,7 +309,10 @@ struct PhysicsWorld::Impl {
     bool triggers;
     bool Accepts(const Part* p) const {
       if (!p || (p->trigger && !triggers)) return false;
-      const int layer = p->entry->layer >= 0 && p->entry->layer < 32 ? p->entry->layer : 0;
+      // Read from the object: every query takes in the world first, so it
+      // is there, and its layer is the one it has now.
+      const GameObject* g = p->entry->object.Get();
+      const int layer = g && g->layer() >= 0 && g->layer() < 32 ? g->layer() : 0;
       return (static_cast<unsigned>(mask) >> layer) & 1u;
     }
   };
