@@ -264,7 +264,8 @@ void PhysicsWorld::Impl::Place(Part& part, const Pose& pose) {
   WakeAround(body);
 }
 
-int32_t PhysicsWorld::Impl::AddPoseNode(GameObject& g, std::unordered_map<const GameObject*, int32_t>& index) {
+int32_t PhysicsWorld::Impl::AddPoseNode(GameObject& g,
+                                        std::unordered_map<const GameObject*, int32_t>& index) {
   if (auto it = index.find(&g); it != index.end()) return it->second;
   const int32_t parent = g.parent() ? AddPoseNode(*g.parent(), index) : -1;
   PoseNode n;
@@ -333,7 +334,8 @@ void PhysicsWorld::Impl::Sync(SyncFor what) {
   ParentPose parentPose;
   for (auto& e : entries) {
     Entry& entry = *e;
-    const PoseNode* node = nodesHold && entry.node >= 0 ? &poseNodes[static_cast<size_t>(entry.node)] : nullptr;
+    const PoseNode* node =
+        nodesHold && entry.node >= 0 ? &poseNodes[static_cast<size_t>(entry.node)] : nullptr;
     // A query's pass has nothing to do for an entry whose pose is its
     // node's and whose node did not move.
     if (!fields && node && !node->moved && entry.settled && entry.object.Get()) continue;

@@ -50,7 +50,9 @@ struct PhysicsWorld::Impl {
   // Bit differences of float fields, or-ed together: 0 when every field
   // holds the same bits (so a NaN counts as unchanged). Read field by field
   // from where the values are, without copying them into a buffer first.
-  static uint32_t BitDiff(float a, float b) { return std::bit_cast<uint32_t>(a) ^ std::bit_cast<uint32_t>(b); }
+  static uint32_t BitDiff(float a, float b) {
+    return std::bit_cast<uint32_t>(a) ^ std::bit_cast<uint32_t>(b);
+  }
   static uint32_t BitDiff(const Vec3& a, const Vec3& b) {
     return BitDiff(a.x, b.x) | BitDiff(a.y, b.y) | BitDiff(a.z, b.z);
   }
@@ -111,8 +113,8 @@ struct PhysicsWorld::Impl {
     // What a query's pass reads of an entry that did not move, together.
     uint64_t key = 0;
     Ref<GameObject> object;
-    int32_t node = -1;     // the object's place in poseNodes
-    bool settled = false;  // `pose` is its node's world pose as the last pass left it
+    int32_t node = -1;         // the object's place in poseNodes
+    bool settled = false;      // `pose` is its node's world pose as the last pass left it
     Ref<Rigidbody> rigidbody;  // enabled when built
     bool kinematicBody = false;
     std::vector<std::unique_ptr<Part>> parts;
