@@ -2,7 +2,38 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace morva {
+
+namespace {
+
+// glibc's malloc moves its own thresholds as a program runs: freeing a
+// block it had mapped on its own raises the size from which it maps blocks,
+// and the amount of free memory at the top of the heap from which it hands
+// memory back to the system. Where those thresholds end up depends on the
+// order of what was freed before, so two launches of the same program can
+// settle differently: in one, every scene load gets its pages back from
+// the system and touches them afresh, in the other the memory stays. Fixed
+// thresholds make every launch the same: blocks of 2 MiB and more (large
+// pictures) are mapped and given back when freed, the rest comes from the
+// heap, which gives memory back only when 4 MiB or more lie free at its
+// top (more than a scene load of ours leaves, little enough that the peak
+// resident size of a launch stays where it was).
+void SteadyAllocator() {
+#if defined(__GLIBC__)
+  static const bool set = [] {
+    mallopt(M_MMAP_THRESHOLD, 2 << 20);
+    mallopt(M_TRIM_THRESHOLD, 4 << 20);
+    return true;
+  }();
+  (void)set;
+#endif
+}
+
+}  // namespace
 
 Engine::Engine() : Engine(Options{}) {}
 
@@ -10,6 +41,7 @@ Engine::Engine(Options options)
     : clock_(options.clock ? std::move(options.clock) : std::make_unique<SteadyClock>()),
       random_(std::make_unique<Random>(options.seed)),
       routines_(time_, log_) {
+  SteadyAllocator();
   scenes_[kKeepAliveScene];  // the scene that is never unloaded
   scenes_[activeScene_];
   time_.realTime_ = clock_->Now();

@@ -27,16 +27,26 @@ std::optional<std::string> ReadInputFile(const std::filesystem::path& file, std:
     error = file.string() + ": cannot be read";
     return std::nullopt;
   }
-  // Read by chunks up to the limit: the file may grow while it is read.
+  // Read straight into one buffer of the size the file has (and a byte
+  // more, to notice that it grew): a large file is then one allocation,
+  // not a run of doubling ones that each go to the allocator's mmap path
+  // and are copied over. A file that grows while it is read is read on, by
+  // chunks, up to the limit.
   std::string text;
-  char chunk[64 * 1024];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    text.append(chunk, static_cast<size_t>(in.gcount()));
-    if (text.size() > maxBytes) {
+  size_t have = 0;
+  size_t want = (ec ? 0 : static_cast<size_t>(size)) + 1;
+  while (true) {
+    text.resize(have + want);
+    in.read(text.data() + have, static_cast<std::streamsize>(want));
+    have += static_cast<size_t>(in.gcount());
+    if (have > maxBytes) {
       error = tooLarge;
       return std::nullopt;
     }
+    if (!in) break;
+    want = 64 * 1024;
   }
+  text.resize(have);
   if (in.bad()) {
     error = file.string() + ": cannot be read";
     return std::nullopt;

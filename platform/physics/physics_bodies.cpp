@@ -39,6 +39,7 @@ std::unique_ptr<btCollisionShape> PhysicsWorld::Impl::MakeShape(const ColliderGe
 }
 
 void PhysicsWorld::Impl::Rebuild(uint64_t key, GameObject* g) {
+  poseNodesStale = true;
   if (auto it = entryIndex.find(key); it != entryIndex.end()) {
     const size_t i = it->second;
     Teardown(*entries[i]);
@@ -76,7 +77,6 @@ void PhysicsWorld::Impl::Rebuild(uint64_t key, GameObject* g) {
   entry->object = g;
   entry->rigidbody = rb;
   entry->kinematicBody = rb && rb->isKinematic;
-  entry->layer = g->layer();
   entry->pose = WorldPose(*g);
   if (!Finite(entry->pose)) {
     WarnPose(*entry);
@@ -264,6 +264,54 @@ void PhysicsWorld::Impl::Place(Part& part, const Pose& pose) {
   WakeAround(body);
 }
 
+int32_t PhysicsWorld::Impl::AddPoseNode(GameObject& g,
+                                        std::unordered_map<const GameObject*, int32_t>& index) {
+  if (auto it = index.find(&g); it != index.end()) return it->second;
+  const int32_t parent = g.parent() ? AddPoseNode(*g.parent(), index) : -1;
+  PoseNode n;
+  n.object = &g;
+  n.raw = &g;
+  n.parent = parent;
+  n.local = LocalPose::Of(g.transform());
+  n.world = parent >= 0 ? Combine(poseNodes[static_cast<size_t>(parent)].world, g.transform())
+                        : Pose{n.local.position, n.local.rotation, n.local.scale};
+  const auto at = static_cast<int32_t>(poseNodes.size());
+  poseNodes.push_back(n);
+  index.emplace(&g, at);
+  return at;
+}
+
+void PhysicsWorld::Impl::LayOutPoseNodes() {
+  poseNodes.clear();
+  std::unordered_map<const GameObject*, int32_t> index;
+  for (auto& e : entries) {
+    GameObject* g = e->object.Get();
+    e->node = g ? AddPoseNode(*g, index) : -1;
+    e->settled = false;  // the nodes are new: nothing is known to match them
+  }
+  poseNodesStale = false;
+}
+
+// Brings every node's world pose up to date; false when the nodes no
+// longer match the objects (one went, or has another parent), and they
+// have to be laid out again.
+bool PhysicsWorld::Impl::RefreshPoseNodes() {
+  for (PoseNode& n : poseNodes) {
+    const GameObject* g = n.object.Get();
+    const PoseNode* parent = n.parent >= 0 ? &poseNodes[static_cast<size_t>(n.parent)] : nullptr;
+    if (g != n.raw || g->parent() != (parent ? parent->raw : nullptr)) return false;
+    const Transform& t = g->transform();
+    if (n.local.Holds(t) && !(parent && parent->moved)) {
+      n.moved = false;
+      continue;
+    }
+    n.local = LocalPose::Of(t);
+    n.world = parent ? Combine(parent->world, t) : Pose{t.localPosition, t.localRotation, t.localScale};
+    n.moved = true;
+  }
+  return true;
+}
+
 void PhysicsWorld::Impl::Sync(SyncFor what) {
   const bool fields = what != SyncFor::Query, beforeStep = what == SyncFor::Step;
   if (!changed.empty()) {
@@ -275,17 +323,29 @@ void PhysicsWorld::Impl::Sync(SyncFor what) {
                 batch.end());
     for (auto& [key, ref] : batch) Rebuild(key, ref.Get());
   }
+  if (poseNodesStale || !RefreshPoseNodes()) {
+    LayOutPoseNodes();
+    RefreshPoseNodes();  // just laid out from the objects as they are: it matches
+  }
   std::vector<std::pair<uint64_t, GameObject*>> rebuild;
-  ParentPose parentPose;  // transforms do not change during this pass
+  // Transforms do not change during this pass until a body is pushed out
+  // of a wall; from then on poses are worked out from the objects again.
+  bool nodesHold = true;
+  ParentPose parentPose;
   for (auto& e : entries) {
     Entry& entry = *e;
+    const PoseNode* node =
+        nodesHold && entry.node >= 0 ? &poseNodes[static_cast<size_t>(entry.node)] : nullptr;
+    // A query's pass has nothing to do for an entry whose pose is its
+    // node's and whose node did not move.
+    if (!fields && node && !node->moved && entry.settled && entry.object.Get()) continue;
+    entry.settled = false;
     GameObject* g = entry.object.Get();
     if (!g || (fields && Outdated(entry))) {
       rebuild.emplace_back(entry.key, g);
       continue;
     }
-    entry.layer = g->layer();
-    Pose pose = WorldPose(*g, parentPose);
+    Pose pose = node ? node->world : WorldPose(*g, parentPose);
     if (pose.scale != entry.pose.scale && Finite(pose)) {
       rebuild.emplace_back(entry.key, g);
       continue;
@@ -298,7 +358,10 @@ void PhysicsWorld::Impl::Sync(SyncFor what) {
       entry.moveApplied = rb->movePending_ || rb->rotatePending_;
       rb->movePending_ = rb->rotatePending_ = false;
     }
-    if (pose == entry.pose) continue;
+    if (pose == entry.pose) {
+      entry.settled = node && pose == node->world;
+      continue;
+    }
     if (!Finite(pose)) {
       WarnPose(entry);
       continue;
@@ -306,7 +369,12 @@ void PhysicsWorld::Impl::Sync(SyncFor what) {
     const Vec3 from = entry.pose.position;
     entry.pose = pose;
     for (auto& part : entry.parts) Place(*part, pose);
-    if (entry.simulated && pose.position != from && KeepOut(entry, from)) parentPose = {};
+    if (entry.simulated && pose.position != from && KeepOut(entry, from)) {
+      parentPose = {};
+      nodesHold = false;
+    } else {
+      entry.settled = node && pose == node->world;
+    }
   }
   for (auto [key, g] : rebuild) Rebuild(key, g);
 }
@@ -332,6 +400,7 @@ void PhysicsWorld::Impl::WriteBack() {
     const Pose pose = WorldPose(*g);
     if (!Finite(pose)) continue;
     entry.pose = pose;
+    entry.settled = false;
     for (auto& part : entry.parts)
       if (!part->simulated) Place(*part, pose);  // triggers ride along
   }

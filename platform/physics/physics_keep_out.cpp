@@ -102,6 +102,7 @@ bool PhysicsWorld::Impl::KeepOut(Entry& entry, Vec3 from) {
   if (!g) return true;
   g->transform().SetPosition(Of(body.getWorldTransform().getOrigin()));
   entry.pose = WorldPose(*g);
+  entry.settled = false;
   return true;
 }
 

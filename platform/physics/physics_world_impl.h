@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -46,6 +47,19 @@ namespace morva {
 struct PhysicsWorld::Impl {
   struct Entry;
 
+  // Bit differences of float fields, or-ed together: 0 when every field
+  // holds the same bits (so a NaN counts as unchanged). Read field by field
+  // from where the values are, without copying them into a buffer first.
+  static uint32_t BitDiff(float a, float b) {
+    return std::bit_cast<uint32_t>(a) ^ std::bit_cast<uint32_t>(b);
+  }
+  static uint32_t BitDiff(const Vec3& a, const Vec3& b) {
+    return BitDiff(a.x, b.x) | BitDiff(a.y, b.y) | BitDiff(a.z, b.z);
+  }
+  static uint32_t BitDiff(const Quat& a, const Quat& b) {
+    return BitDiff(a.x, b.x) | BitDiff(a.y, b.y) | BitDiff(a.z, b.z) | BitDiff(a.w, b.w);
+  }
+
   struct Part {
     Entry* entry = nullptr;
     std::unique_ptr<btRigidBody> body;
@@ -58,11 +72,14 @@ struct PhysicsWorld::Impl {
       float friction, bounciness;
       int32_t isTrigger;
       bool operator==(const Built& o) const {
-        using Bits = std::array<std::byte, sizeof(Built)>;
-        return std::bit_cast<Bits>(*this) == std::bit_cast<Bits>(o);
+        const ColliderGeometry &g = geometry, &h = o.geometry;
+        return (BitDiff(g.center, h.center) | BitDiff(g.size, h.size) | BitDiff(g.radius, h.radius) |
+                BitDiff(g.height, h.height) | BitDiff(friction, o.friction) |
+                BitDiff(bounciness, o.bounciness)) == 0 &&
+               g.kind == h.kind && g.direction == h.direction && isTrigger == o.isTrigger;
       }
     };
-    static_assert(sizeof(ColliderGeometry) == 40 && sizeof(Built) == 52, "no padding in what is compared");
+    static_assert(sizeof(ColliderGeometry) == 40 && sizeof(Built) == 52, "a new field needs its place in ==");
     std::vector<Built> built;  // the fields each collider had when built
     Vec3 offset;               // scaled centre (standalone parts)
     float minExtent = 0;       // half of the shape's thinnest size (simulated parts)
@@ -93,17 +110,49 @@ struct PhysicsWorld::Impl {
   };
 
   struct Entry {
+    // What a query's pass reads of an entry that did not move, together.
     uint64_t key = 0;
     Ref<GameObject> object;
+    int32_t node = -1;         // the object's place in poseNodes
+    bool settled = false;      // `pose` is its node's world pose as the last pass left it
     Ref<Rigidbody> rigidbody;  // enabled when built
     bool kinematicBody = false;
     std::vector<std::unique_ptr<Part>> parts;
     Part* simulated = nullptr;
     Pose pose;
-    int layer = 0;
     std::optional<Params> params;
     bool moveApplied = false;
     bool warnedPose = false;
+  };
+
+  // The local pose of an object as a pass last saw it, compared bit for bit.
+  struct LocalPose {
+    Vec3 position;
+    Quat rotation;
+    Vec3 scale;
+    static LocalPose Of(const Transform& t) { return {t.localPosition, t.localRotation, t.localScale}; }
+    // Whether `t` still holds this pose.
+    bool Holds(const Transform& t) const {
+      return (BitDiff(t.localPosition, position) | BitDiff(t.localRotation, rotation) |
+              BitDiff(t.localScale, scale)) == 0;
+    }
+  };
+
+  // The world poses of the entries' objects and of their parents, one node
+  // per object, each parent before its children. A pass compares each
+  // node's local pose with the one it last saw and works out the world pose
+  // again only where that or a parent's changed, the way WorldPose does, so
+  // the result is the same to the bit while a level's hundreds of walls
+  // that stand still cost a comparison each. The nodes are laid out again
+  // when the entries change, and when an object's parent or existence no
+  // longer matches its node.
+  struct PoseNode {
+    Ref<GameObject> object;
+    const GameObject* raw = nullptr;  // what `object` was when laid out
+    int32_t parent = -1;              // index of the parent's node, -1 for a root
+    LocalPose local;
+    Pose world;
+    bool moved = true;  // `world` worked out again in the last pass
   };
 
   // A pair of colliders touching after a step, the smaller key first.
@@ -158,6 +207,8 @@ struct PhysicsWorld::Impl {
   std::unordered_map<uint64_t, size_t> entryIndex;
   std::vector<std::pair<uint64_t, Ref<GameObject>>> changed;
   std::vector<Contact> contacts;  // touching after the last step, sorted
+  std::vector<PoseNode> poseNodes;
+  bool poseNodesStale = true;
   bool warnedQuery = false;
 
   // ---- Small conversions --------------------------------------------------
@@ -176,7 +227,10 @@ struct PhysicsWorld::Impl {
   static Pose WorldPose(const GameObject& g) {
     const Transform& t = g.transform();
     if (!g.parent()) return {t.localPosition, t.localRotation, t.localScale};
-    Pose p = WorldPose(*g.parent());
+    return Combine(WorldPose(*g.parent()), t);
+  }
+  // The pose of a child with local pose `t` under a parent at `p`.
+  static Pose Combine(const Pose& p, const Transform& t) {
     return {p.position + p.rotation * Scale(p.scale, t.localPosition), p.rotation * t.localRotation,
             Scale(p.scale, t.localScale)};
   }
@@ -193,9 +247,7 @@ struct PhysicsWorld::Impl {
     const GameObject* parent = g.parent();
     if (!parent) return {t.localPosition, t.localRotation, t.localScale};
     if (parent != cache.parent) cache = {parent, WorldPose(*parent)};
-    const Pose& p = cache.pose;
-    return {p.position + p.rotation * Scale(p.scale, t.localPosition), p.rotation * t.localRotation,
-            Scale(p.scale, t.localScale)};
+    return Combine(cache.pose, t);
   }
 
   static btTransform PartTransform(const Pose& pose, Vec3 offset) {
@@ -238,6 +290,9 @@ struct PhysicsWorld::Impl {
   struct KeepOutProbe;
   bool KeepOut(Entry& entry, Vec3 from);
   bool PushOutOnce(Part& part, Vec3 freeAxes);
+  int32_t AddPoseNode(GameObject& g, std::unordered_map<const GameObject*, int32_t>& index);
+  void LayOutPoseNodes();
+  bool RefreshPoseNodes();
   void Sync(SyncFor what);
   void WriteBack();
 
@@ -256,7 +311,10 @@ struct PhysicsWorld::Impl {
     bool triggers;
     bool Accepts(const Part* p) const {
       if (!p || (p->trigger && !triggers)) return false;
-      const int layer = p->entry->layer >= 0 && p->entry->layer < 32 ? p->entry->layer : 0;
+      // Read from the object: every query takes in the world first, so it
+      // is there, and its layer is the one it has now.
+      const GameObject* g = p->entry->object.Get();
+      const int layer = g && g->layer() >= 0 && g->layer() < 32 ? g->layer() : 0;
       return (static_cast<unsigned>(mask) >> layer) & 1u;
     }
   };

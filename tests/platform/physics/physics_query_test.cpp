@@ -174,6 +174,35 @@ TEST_F(PhysicsCorridor, SiblingsFollowTheirOwnParentWhenParentsInterleave) {
   EXPECT_EQ(hitAt(2), "B2");
 }
 
+// Between queries with nothing moved, a collider whose ancestors change is
+// still hit where it stands: a grandparent moved, its parent put under
+// another object, that object destroyed.
+TEST_F(PhysicsCorridor, ACollidersAncestorsAreFollowedThroughEveryChange) {
+  GameObject* grand = engine.CreateObject("Grand");
+  GameObject* parent = engine.CreateObject("Parent", grand);
+  GameObject* other = engine.CreateObject("Other");
+  grand->transform().localPosition = {5, 0, 0};
+  other->transform().localPosition = {-5, 0, 0};
+  Box("Leaf", {0, 0, 1}, {1, 1, 0.1f}, parent)->gameObject().SetTag("Leaf");
+  engine.Step(1.0 / 60);
+  auto hitAt = [&](float x) { return TagOf(physics.Raycast({x, 0, 0}, {0, 0, 1}, 20)); };
+  EXPECT_EQ(hitAt(5), "Leaf");
+  EXPECT_EQ(hitAt(5), "Leaf");  // a second query with nothing moved
+
+  grand->transform().localPosition = {0, 0, 0};
+  EXPECT_EQ(hitAt(5), "nothing");
+  EXPECT_EQ(hitAt(0), "Leaf");
+
+  parent->SetParent(other, false);
+  EXPECT_EQ(hitAt(0), "Near");
+  EXPECT_EQ(hitAt(-5), "Leaf");
+
+  engine.Destroy(other);
+  engine.Step(1.0 / 60);
+  EXPECT_EQ(hitAt(-5), "nothing");
+  EXPECT_EQ(hitAt(0), "Near");
+}
+
 TEST_F(PhysicsRaycast, HitsOnARigidbodyNameTheColliderThatWasHit) {
   GameObject* cart = engine.CreateObject("Cart");
   auto* base = cart->AddComponent<BoxCollider>();
