@@ -92,7 +92,8 @@ double SimOverlay::Now() const {
 
 void SimOverlay::Build(DrawList& list, Vec2 screenPx) {
   lastScreen_ = screenPx;
-  if (auto* router = engine_.Service<PointerRouter>()) router->SetTopInset(TopInsetOf(screenPx, BannerArea(screenPx)));
+  if (auto* router = engine_.Service<PointerRouter>())
+    router->SetTopInset(TopInsetOf(screenPx, BannerArea(screenPx)));
   Composed c = Compose(screenPx);
   for (DrawItem& item : c.list.items) list.items.push_back(std::move(item));
 }

@@ -6,6 +6,8 @@ namespace morva {
 
 MORVA_DEFINE_COMPONENT(ContentFrame)
 
-void ContentFrame::Describe(TypeBuilder<ContentFrame>& t) { t.Field("designHeight", &ContentFrame::designHeight); }
+void ContentFrame::Describe(TypeBuilder<ContentFrame>& t) {
+  t.Field("designHeight", &ContentFrame::designHeight);
+}
 
 }  // namespace morva

@@ -114,7 +114,8 @@ class Reader {
     }
     if (!good) {
       Bad(key,
-          "must be [x, y, width, height] in pixels inside the screen, no side's inset more than a quarter of the "
+          "must be [x, y, width, height] in pixels inside the screen, no side's inset more than a quarter of "
+          "the "
           "screen",
           "the whole screen");
       return;

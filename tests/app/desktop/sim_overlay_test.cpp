@@ -278,8 +278,8 @@ TEST(TopInset, IsHowFarDownTheLowestTopAreaReachesWithinTheScreen) {
   const Vec2 screen{1280, 720};
   EXPECT_EQ(TopInsetOf(screen, {}), 0);
   EXPECT_EQ(TopInsetOf(screen, {{360, 632.5f, 560, 87.5f}, {0, 600, 1280, 120}}), 120);
-  EXPECT_EQ(TopInsetOf(screen, {{0, 600, 1280, 0}}), 0);        // an empty bar takes nothing
-  EXPECT_EQ(TopInsetOf(screen, {{0, -100, 1280, 820}}), 720);   // never more than the screen
+  EXPECT_EQ(TopInsetOf(screen, {{0, 600, 1280, 0}}), 0);       // an empty bar takes nothing
+  EXPECT_EQ(TopInsetOf(screen, {{0, -100, 1280, 820}}), 720);  // never more than the screen
 }
 
 }  // namespace
