@@ -249,8 +249,8 @@ DeviceSettings ParseDeviceSettings(const nlohmann::json& settings, Log& log) {
   screen.safeArea = {0, 0, static_cast<float>(screen.width), static_cast<float>(screen.height)};
   r.SafeArea("safeArea", screen.safeArea, screen.width, screen.height);
   r.Platform("platform", d.platform);
-  // Each value may be fine and the screen still none a phone has: so many
-  // pixels at so high a density that it is only a few dp across.
+  // Each value may be fine and the screen still none a phone has: too few
+  // pixels for its density, so that it is only a few dp across.
   const double dpWide = screen.width * kBaselineDpi / dpi, dpHigh = screen.height * kBaselineDpi / dpi;
   if (std::min(dpWide, dpHigh) < kMinScreenDp) {
     log.Write("SDK simulator settings: \"device\" " + std::to_string(screen.width) + "x" +
