@@ -9,6 +9,7 @@
 #include "platform/scene/registry.h"
 #include "platform/tween/tween_path.h"
 #include "platform/ui/button.h"
+#include "platform/ui/content_frame.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/joystick.h"
 #include "platform/ui/rect_transform.h"
@@ -20,6 +21,7 @@ void RegisterPlatformComponents(ComponentRegistry& registry) {
   registry.Add<Animator>();
   registry.Add<AudioSource>();
   registry.Add<Button>();
+  registry.Add<ContentFrame>();
   registry.Add<Image>();
   registry.Add<Joystick>();
   registry.Add<MouseLook>();

@@ -1,9 +1,12 @@
 #include "app/desktop/sim_overlay.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "ads/plexo_admb_ads_controller.h"
 #include "platform/device/device.h"
 #include "platform/sdk/sim/simulators.h"
+#include "platform/ui/pointer_router.h"
 
 namespace morva {
 
@@ -66,6 +69,13 @@ Rect SecondBannerRect(Vec2 screen, sdk::BannerPosition p) {
                p == P::TopLeft || p == P::BottomLeft, p == P::TopRight || p == P::BottomRight);
 }
 
+float TopInsetOf(Vec2 screen, const std::vector<Rect>& areas) {
+  float inset = 0;
+  for (const Rect& r : areas)
+    if (r.width > 0 && r.height > 0) inset = std::max(inset, screen.y - r.y);
+  return std::clamp(inset, 0.0f, screen.y);
+}
+
 SimOverlay::SimOverlay(Engine& engine) : engine_(engine) {}
 
 Vec2 SimOverlay::Screen() const {
@@ -82,6 +92,8 @@ double SimOverlay::Now() const {
 
 void SimOverlay::Build(DrawList& list, Vec2 screenPx) {
   lastScreen_ = screenPx;
+  if (auto* router = engine_.Service<PointerRouter>())
+    router->SetTopInset(TopInsetOf(screenPx, BannerArea(screenPx)));
   Composed c = Compose(screenPx);
   for (DrawItem& item : c.list.items) list.items.push_back(std::move(item));
 }
@@ -92,6 +104,16 @@ std::vector<Rect> SimOverlay::BannerRects(Vec2 screenPx) {
   std::vector<Rect> out;
   for (const Element& e : c.targets) out.push_back(e.rect);
   return out;
+}
+
+std::vector<Rect> SimOverlay::BannerArea(Vec2 screenPx) {
+  std::vector<Rect> area = BannerRects(screenPx);
+  const PlexoAdmbAdsController* ads = PlexoAdmbAdsController::instance(engine_);
+  const GameObject* bar = ads ? ads->bannerBackgroundGo.Get() : nullptr;
+  const PointerRouter* router = engine_.Service<PointerRouter>();
+  if (bar && router && bar->activeInHierarchy())
+    if (std::optional<Rect> r = router->ScreenRectOf(*bar)) area.push_back(*r);
+  return area;
 }
 
 bool SimOverlay::Modal() { return Compose(Screen()).modal; }

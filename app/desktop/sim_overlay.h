@@ -49,12 +49,18 @@ namespace morva {
 // player reads or taps out of these.
 Rect AdmobBannerRect(Vec2 screenPx, sdk::AdSize size, sdk::AdPosition position);
 Rect SecondBannerRect(Vec2 screenPx, sdk::BannerPosition position);
+// How far down from the top of a screen of `screenPx` the top areas `areas`
+// (pixels, origin bottom-left) reach: what the screens' content keeps below
+// (PointerRouter::SetTopInset). 0 without areas, at most the screen height.
+float TopInsetOf(Vec2 screenPx, const std::vector<Rect>& areas);
 
 class SimOverlay {
  public:
   explicit SimOverlay(Engine& engine);
 
-  // Appends what is up now to `list` (over what is already there).
+  // Appends what is up now to `list` (over what is already there), and
+  // sets the UI's top inset to the banner area (see BannerArea) so that the
+  // next frame's screens lie below it.
   void Build(DrawList& list, Vec2 screenPx);
   // A pointer event (screen pixels); true when the overlay takes it.
   bool HandlePointer(const PointerEvent& event);
@@ -62,6 +68,9 @@ class SimOverlay {
   // The visible banners' strips on a screen of `screenPx` (for tests and
   // the window's layout).
   std::vector<Rect> BannerRects(Vec2 screenPx);
+  // What the banner takes on the screen now: the visible banners' strips and
+  // the ad controller's bar behind them while it is shown (pixels).
+  std::vector<Rect> BannerArea(Vec2 screenPx);
   // True while a card or the rating dialog is up.
   bool Modal();
 

@@ -67,7 +67,7 @@ void BuildUiDrawList(const Engine& engine, const PointerRouter& router, DrawList
       DrawText t;
       t.rect = *rect;
       t.text = text->text;
-      t.sizePx = static_cast<float>(std::max(1, text->fontSize)) * pixelsPerUnit;
+      t.sizePx = static_cast<float>(std::max(1, text->fontSize)) * pixelsPerUnit * router.ScaleOf(g);
       t.color = Shade(text->color, shade);
       t.color.a *= alpha;
       t.alignment = text->alignment;

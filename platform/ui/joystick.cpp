@@ -90,7 +90,8 @@ void Joystick::Update() {
   const GameObject* bg = background.Get();
   std::optional<Rect> r = router->CanvasRectOf(bg ? *bg : gameObject());
   if (!r) return;
-  const Vec2 knob = Direction() * (r->width / 2 * handleRange);
+  // The knob's position is in the units its frame lays it out in.
+  const Vec2 knob = Direction() * (r->width / 2 * handleRange / router->ScaleOf(*h));
   rt->anchoredPosition = {knob.x, knob.y, 0};
 }
 

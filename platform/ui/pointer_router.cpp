@@ -1,13 +1,19 @@
 #include "platform/ui/pointer_router.h"
 
+#include <algorithm>
+
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
+#include "platform/ui/content_frame.h"
 #include "platform/ui/graphic.h"
 #include "platform/ui/rect_transform.h"
 
 namespace morva {
 
 namespace {
+
+// A frame squeezed below this scale overflows rather than vanish.
+constexpr float kMinFrameScale = 0.05f;
 
 bool Live(const Component& c) {
   const auto* b = dynamic_cast<const Behaviour*>(&c);
@@ -76,12 +82,45 @@ Rect PointerRouter::CanvasRect() const {
   return {0, 0, static_cast<float>(width) * UnitsPerPixel(), RectTransform::kCanvasHeight};
 }
 
-std::optional<Rect> PointerRouter::CanvasRectOf(const GameObject& object) const {
+std::optional<PointerRouter::Placement> PointerRouter::Place(const GameObject& object) const {
   const auto* rt = object.GetComponent<RectTransform>();
   if (!rt) return std::nullopt;
-  std::optional<Rect> parent;
-  if (const GameObject* p = object.parent()) parent = CanvasRectOf(*p);
-  return rt->RectIn(parent ? *parent : CanvasRect());
+  std::optional<Placement> parent;
+  if (const GameObject* p = object.parent()) parent = Place(*p);
+  if (!parent) {
+    const Rect canvas = CanvasRect();
+    parent = Placement{canvas, canvas, {0, 0}, 1};
+  }
+  Placement at = *parent;
+  if (const auto* frame = object.GetComponent<ContentFrame>()) {
+    // The parent's rectangle cut off at the inset, in canvas units; the
+    // frame's units are canvas units divided by the scale.
+    const Rect& p = parent->canvas;
+    const float line = RectTransform::kCanvasHeight - topInsetPixels_ * UnitsPerPixel();
+    const float height = std::max(0.0f, std::min(p.y + p.height, line) - p.y);
+    float scale = 1;
+    if (frame->designHeight > 0 && height < frame->designHeight)
+      scale = std::max(kMinFrameScale, height / frame->designHeight);
+    at.origin = {p.x, p.y};
+    at.scale = scale;
+    at.local = {0, 0, p.width / scale, height / scale};
+  }
+  const Rect r = rt->RectIn(at.local);
+  at.local = r;
+  at.canvas = {at.origin.x + r.x * at.scale, at.origin.y + r.y * at.scale, r.width * at.scale,
+               r.height * at.scale};
+  return at;
+}
+
+std::optional<Rect> PointerRouter::CanvasRectOf(const GameObject& object) const {
+  std::optional<Placement> at = Place(object);
+  if (!at) return std::nullopt;
+  return at->canvas;
+}
+
+float PointerRouter::ScaleOf(const GameObject& object) const {
+  std::optional<Placement> at = Place(object);
+  return at ? at->scale : 1;
 }
 
 std::optional<Rect> PointerRouter::ScreenRectOf(const GameObject& object) const {

@@ -7,7 +7,9 @@
 // 1920 / screen height canvas units on both axes. A UI object is an object
 // with a RectTransform; its rectangle is its RectTransform placed in its
 // parent's rectangle, and a parent without a RectTransform (or no parent)
-// stands for the whole canvas.
+// stands for the whole canvas. An object with a ContentFrame and what is
+// under it are laid out below the top inset, scaled down to fit when the
+// room left is short (platform/ui/content_frame.h).
 //
 // Pointer down: among the objects active in the hierarchy whose rectangle
 // holds the point, the last one in hierarchy order that takes pointer events
@@ -71,9 +73,18 @@ class PointerRouter {
   // Canvas units per screen pixel.
   float UnitsPerPixel() const;
   Vec2 ScreenToCanvas(Vec2 pixels) const { return pixels * UnitsPerPixel(); }
+  // The height at the top of the screen that content frames keep below,
+  // in pixels (what the banner and its bar take now; 0 by default). Whoever
+  // shows or hides the banner, or sees the screen change, sets it again.
+  void SetTopInset(float pixels) { topInsetPixels_ = pixels > 0 ? pixels : 0; }
+  float topInset() const { return topInsetPixels_; }
+
   // An object's rectangle in canvas units, or nothing when it has no
   // RectTransform.
   std::optional<Rect> CanvasRectOf(const GameObject& object) const;
+  // How much an object is drawn scaled by the content frames above it (1
+  // when none scales; a text's size is multiplied by it).
+  float ScaleOf(const GameObject& object) const;
   // The same in screen pixels.
   std::optional<Rect> ScreenRectOf(const GameObject& object) const;
 
@@ -83,7 +94,19 @@ class PointerRouter {
   Component* PressedBy(int id) const;
 
  private:
+  // Where an object lies: its rectangle in canvas units, and how its
+  // children's layout (in the units of the content frame above them) maps
+  // to canvas units: canvas = origin + local x scale.
+  struct Placement {
+    Rect canvas;
+    Rect local;  // the object's rectangle in its frame's units
+    Vec2 origin;
+    float scale = 1;
+  };
+  std::optional<Placement> Place(const GameObject& object) const;
+
   Engine& engine_;
+  float topInsetPixels_ = 0;
   std::map<int, Ref<Component>> pressed_;
   int listener_ = 0;
   mutable bool warnedNoDevice_ = false;

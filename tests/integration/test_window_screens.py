@@ -1,6 +1,7 @@
 """The money layer on the game's screens: the reward button of the
 level-failed dialog follows the saved remote toggle as the main menu's
-does; the banner leaves every screen's titles and buttons clear; a
+does; the banner leaves every screen's titles and buttons clear, and the
+screen moves back up when it hides; a
 full-screen ad hides the game completely; the level-complete dialog's
 more-games pictures sit in a labelled row of their own.
 
@@ -9,7 +10,9 @@ window under Xvfb (as in test_window), each writing its shot to the build's
 screenshots folder: reward_button_failed_dialog.png,
 rewarded_over_level_failed.png, interstitial_over_level_complete.png,
 banner_main_menu.png, banner_level_selection.png, banner_gameplay.png,
-more_games_level_complete.png. The window tests are skipped, with the
+banner_not_yet_main_menu.png, banner_shown_main_menu.png,
+banner_hidden_main_menu.png (the menu follows the banner as it shows and
+hides), more_games_level_complete.png. The window tests are skipped, with the
 reason, when xvfb-run is not installed.
 
 Run from this folder: python3 -m unittest -v test_window_screens
@@ -127,20 +130,53 @@ class ScreensInAWindow(unittest.TestCase):
         self.assertEqual(game.state()["scene"], "GamePlay")
         self.assert_card_hides(game, "/Canvas/LevelComplete", "interstitial_over_level_complete")
 
-    def test_the_banner_leaves_each_screens_title_and_buttons_clear(self):
-        game = self.window()
-        game.step()
-        game.prefs_set("UnlockLevels", 4)
-        game.click("/Canvas/PrivacyDialog/Box/Agree")
+    def start_the_banner(self, game):
+        """Starts the ads and waits for AdMob's banner to show."""
         game.call("PlexoAdmbAdsController", "NewGlobalInitAds", True)
         game.run(3.0)
         for _ in range(20):
             state = game.ok({"cmd": "sdk", "sdk": "any", "action": "state"})
             if any(a["format"] == "banner" and a.get("visible") for a in state["admob"]["ads"]):
-                break
+                return
             game.run(0.5)
-        else:
-            self.fail("no banner came up")
+        self.fail("no banner came up")
+
+    def test_the_screen_moves_below_the_banner_when_it_shows_and_back_up_when_it_hides(self):
+        game = self.window()
+        game.step()
+        game.click("/Canvas/PrivacyDialog/Box/Agree")
+        game.step(2)
+
+        def title_gap():
+            """Screen pixels from the top of the window to the title's top."""
+            x, y, w, h = game.obj("/Canvas/Title")["screenRect"]
+            return SCREEN[1] - (y + h)
+
+        def strip_shows(shot):
+            left = (SCREEN[0] - BANNER_STRIP * 320 / 50) / 2 + 6
+            return min(shot.mean(left, SCREEN[1] - BANNER_STRIP + 6, 40, BANNER_STRIP - 12)) > 200
+
+        game.shot("banner_not_yet_main_menu")
+        without = title_gap()
+        self.assertLess(without, BANNER_STRIP, "the title keeps clear of a banner that is not there")
+        self.start_the_banner(game)
+        game.step(2)
+        _, shot = game.shot("banner_shown_main_menu")
+        self.assertTrue(strip_shows(shot))
+        bar = game.obj("/AdsController/BannerBackground")
+        self.assertGreaterEqual(title_gap(), max(BANNER_STRIP, bar["screenRect"][3]) - 0.01)
+        game.call("PlexoAdmbAdsController", "HideBanners")
+        game.step(2)
+        _, shot = game.shot("banner_hidden_main_menu")
+        self.assertFalse(strip_shows(shot))
+        self.assertAlmostEqual(title_gap(), without, delta=0.5)
+
+    def test_the_banner_leaves_each_screens_title_and_buttons_clear(self):
+        game = self.window()
+        game.step()
+        game.prefs_set("UnlockLevels", 4)
+        game.click("/Canvas/PrivacyDialog/Box/Agree")
+        self.start_the_banner(game)
         screens = [
             ("banner_main_menu", None, ["/Canvas/Title", "/Canvas/Play", "/Canvas/MoreGamesPanel/Title"]),
             ("banner_level_selection", "LevelSelection",

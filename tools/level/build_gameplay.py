@@ -686,10 +686,16 @@ def level4():
     ])
 
 
+# The height (canvas units) the gameplay screens' content frames lay their
+# content out in, the same as the canvas's in gameplay_ui.json.
+SCREEN_DESIGN_HEIGHT = 1240
+
+
 def reward_dialogue():
-    """Level 4's countdown: a panel near the top of the screen, below the
-    banner's strip, whose bar runs empty in 90 s of game time; when it does
-    (or the player gives up) the level fails."""
+    """Level 4's countdown: a panel near the top of the screen, kept below
+    the banner and its bar by its content frame (laid out like the canvas's
+    screens, in the same design height), whose bar runs empty in 90 s of
+    game time; when it does (or the player gives up) the level fails."""
     rect = lambda amin, amax, size, pos: comp("RectTransform", anchorMin=amin, anchorMax=amax, sizeDelta=size,
                                               anchoredPosition=pos)
     drain = {"name": "Drain", "length": 90, "wrap": "once", "curves": [
@@ -711,7 +717,8 @@ def reward_dialogue():
         comp("Button", onClick=[{"target": "/Level4/RewardDialogue/Bar", "component": "ANimBAr",
                                  "method": "DialoguesOff"}])])
     return obj("RewardDialogue", layer=UI_LAYER, active=False, components=[
-        rect([0.5, 1], [0.5, 1], [1000, 150], [0, -495, 0]),
+        rect([0.5, 1], [0.5, 1], [1000, 150], [0, -110, 0]),
+        comp("ContentFrame", designHeight=SCREEN_DESIGN_HEIGHT),
         comp("Image", color=[0.05, 0.05, 0.07, 1], sprite="panel", raycastTarget=False),
     ], children=[text, bar, give_up])
 

@@ -11,6 +11,8 @@ namespace {
 
 using Json = nlohmann::json;
 
+constexpr double kBaselineDpi = 160;  // one dp is one pixel at this density
+
 std::string Shown(double v) {
   Json j = v;
   return j.dump();
@@ -106,10 +108,16 @@ class Reader {
     if (good) {
       const double x = (*v)[0].get<double>(), y = (*v)[1].get<double>(), w = (*v)[2].get<double>(),
                    h = (*v)[3].get<double>();
-      good = x >= 0 && y >= 0 && w >= 0 && h >= 0 && x + w <= width && y + h <= height;
+      good = x >= 0 && y >= 0 && w >= 0 && h >= 0 && x + w <= width && y + h <= height &&
+             std::max(x, width - x - w) <= width * kMaxSafeAreaInset &&
+             std::max(y, height - y - h) <= height * kMaxSafeAreaInset;
     }
     if (!good) {
-      Bad(key, "must be [x, y, width, height] in pixels inside the screen", "the whole screen");
+      Bad(key,
+          "must be [x, y, width, height] in pixels inside the screen, no side's inset more than a quarter of "
+          "the "
+          "screen",
+          "the whole screen");
       return;
     }
     out = {(*v)[0].get<float>(), (*v)[1].get<float>(), (*v)[2].get<float>(), (*v)[3].get<float>()};
@@ -238,11 +246,22 @@ DeviceSettings ParseDeviceSettings(const nlohmann::json& settings, Log& log) {
   r.Whole("width", screen.width, 1, kMaxScreenPixels);
   r.Whole("height", screen.height, 1, kMaxScreenPixels);
   double dpi = screen.dpi;
-  r.Number("dpi", dpi, 1, 10000);
+  r.Number("dpi", dpi, kMinDpi, kMaxDpi);
   screen.dpi = static_cast<float>(dpi);
   screen.safeArea = {0, 0, static_cast<float>(screen.width), static_cast<float>(screen.height)};
   r.SafeArea("safeArea", screen.safeArea, screen.width, screen.height);
   r.Platform("platform", d.platform);
+  // Each value may be fine and the screen still none a phone has: too few
+  // pixels for its density, so that it is only a few dp across.
+  const double dpWide = screen.width * kBaselineDpi / dpi, dpHigh = screen.height * kBaselineDpi / dpi;
+  if (std::min(dpWide, dpHigh) < kMinScreenDp) {
+    log.Write("SDK simulator settings: \"device\" " + std::to_string(screen.width) + "x" +
+              std::to_string(screen.height) + " at " + Shown(dpi) + " dpi is " +
+              std::to_string(static_cast<int>(dpWide)) + "x" + std::to_string(static_cast<int>(dpHigh)) +
+              " dp, and a phone's screen is at least " + Shown(kMinScreenDp) +
+              " dp on each side; using the default device");
+    return DeviceSettings{};
+  }
   return d;
 }
 

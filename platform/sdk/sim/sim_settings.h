@@ -99,10 +99,19 @@ struct SimSettings {
 };
 
 // The simulated device. Width and height are whole pixels from 1 to
-// kMaxScreenPixels, dpi a number from 1 to 10000, the safe area
+// kMaxScreenPixels, dpi a number from kMinDpi to kMaxDpi, the safe area
 // [x, y, width, height] in pixels inside the screen (default: the whole
-// screen), the platform "android", "iphone" (or "ios") or "desktop".
+// screen) with no side's inset more than kMaxSafeAreaInset of the screen,
+// the platform "android", "iphone" (or "ios") or "desktop". A screen less
+// than kMinScreenDp density-independent pixels (pixels x 160 / dpi) on a
+// side is none a phone or tablet has: it logs one line and the whole
+// default device is used. Within these ranges the banner and its bar take
+// at most half the screen's height, and the screens fit below them.
 inline constexpr int kMaxScreenPixels = 16384;
+inline constexpr double kMinDpi = 72;
+inline constexpr double kMaxDpi = 1000;
+inline constexpr double kMaxSafeAreaInset = 0.25;
+inline constexpr double kMinScreenDp = 240;
 struct DeviceSettings {
   ScreenInfo screen;
   DevicePlatform platform = DevicePlatform::Android;

@@ -3,6 +3,8 @@
 // path so the game gets the events it expects.
 #include "app/desktop/sim_overlay.h"
 
+#include "platform/ui/pointer_router.h"
+
 #include "tests/platform/sdk/sdk_sim_test_support.h"
 
 namespace morva::sdk_test {
@@ -256,6 +258,35 @@ TEST_F(SimOverlayTest, AVisibleBannerIsAStripOfItsSizeAtItsPositionThatClicksWhe
   EXPECT_TRUE(Tap({640, 700}));
   Run(0.0625);
   EXPECT_EQ(ears.heard, (Lines{"leaving"}));
+}
+
+// Drawing the overlay tells the UI how far down the banner reaches, so the
+// next frame's screens lie below it; a hidden banner gives the room back.
+TEST_F(SimOverlayTest, TheUiKeepsBelowTheVisibleBannerAndGetsTheRoomBackWhenItHides) {
+  Start();
+  auto router = std::make_shared<PointerRouter>(engine());
+  engine().Provide<PointerRouter>(router);
+  router->SetTopInset(500);  // a stale value from a screen before
+  Drawn();
+  EXPECT_EQ(router->topInset(), 0);
+  admob().Initialize(kApp);
+  auto banner = admob().CreateBanner(kUnit, sdk::AdSize::Banner(), sdk::AdPosition::Top);
+  banner->LoadAd({});
+  Run(1.0);
+  banner->Show();
+  Drawn();
+  EXPECT_NEAR(router->topInset(), 87.5f, 0.01f);  // the strip on the 1280 x 720 window
+  banner->Hide();
+  Drawn();
+  EXPECT_EQ(router->topInset(), 0);
+}
+
+TEST(TopInset, IsHowFarDownTheLowestTopAreaReachesWithinTheScreen) {
+  const Vec2 screen{1280, 720};
+  EXPECT_EQ(TopInsetOf(screen, {}), 0);
+  EXPECT_EQ(TopInsetOf(screen, {{360, 632.5f, 560, 87.5f}, {0, 600, 1280, 120}}), 120);
+  EXPECT_EQ(TopInsetOf(screen, {{0, 600, 1280, 0}}), 0);       // an empty bar takes nothing
+  EXPECT_EQ(TopInsetOf(screen, {{0, -100, 1280, 820}}), 720);  // never more than the screen
 }
 
 }  // namespace

@@ -122,6 +122,8 @@ TEST(SimSettings, BadValuesLogOneLineEachAndKeepTheirDefault) {
 
 // The simulated device: every value is range-checked; a bad one (of the
 // wrong type or out of range) logs one line naming it and keeps its default.
+// A screen of good values that no phone has logs one line and the whole
+// default device is used.
 TEST(SimSettings, DeviceValuesAreTakenOrLogOneLineAndKeepTheirDefault) {
   const ScreenInfo d;
   struct Case {
@@ -150,7 +152,28 @@ TEST(SimSettings, DeviceValuesAreTakenOrLogOneLineAndKeepTheirDefault) {
        d.dpi,
        {10, 0, 980, 1080},
        DevicePlatform::IPhone},
-      {R"({"device": {"width": 16384, "height": 1}})", nullptr, 16384, 1, d.dpi, {0, 0, 16384, 1}, android},
+      // A screen no phone has, of values each in range: the whole default device.
+      {R"({"device": {"width": 16384, "height": 1}})", "\"device\"", d.width, d.height, d.dpi, whole,
+       android},
+      {R"({"device": {"dpi": 1000}})", "\"device\"", d.width, d.height, d.dpi, whole, android},
+      {R"({"device": {"width": 1280, "height": 100, "platform": "ios"}})", "\"device\"", d.width, d.height,
+       d.dpi, whole, android},
+      // The edges of what is taken: 240 dp a side, a quarter's inset.
+      {R"({"device": {"width": 3334, "height": 1500, "dpi": 1000, "safeArea": [0, 375, 3334, 1125]}})",
+       nullptr,
+       3334,
+       1500,
+       1000,
+       {0, 375, 3334, 1125},
+       android},
+      {R"({"device": {"width": 630, "height": 16384, "dpi": 420}})",
+       nullptr,
+       630,
+       16384,
+       d.dpi,
+       {0, 0, 630, 16384},
+       android},
+      {R"({"device": {"dpi": 72}})", nullptr, d.width, d.height, 72, whole, android},
       {R"({"device": 5})", "\"device\"", d.width, d.height, d.dpi, whole, android},
       {R"({"device": {"width": -5}})", "\"device.width\"", d.width, d.height, d.dpi, whole, android},
       {R"({"device": {"width": 0}})", "\"device.width\"", d.width, d.height, d.dpi, whole, android},
@@ -162,6 +185,12 @@ TEST(SimSettings, DeviceValuesAreTakenOrLogOneLineAndKeepTheirDefault) {
       {R"({"device": {"height": 2.5}})", "\"device.height\"", d.width, d.height, d.dpi, whole, android},
       {R"({"device": {"dpi": 0}})", "\"device.dpi\"", d.width, d.height, d.dpi, whole, android},
       {R"({"device": {"dpi": "high"}})", "\"device.dpi\"", d.width, d.height, d.dpi, whole, android},
+      {R"({"device": {"dpi": 10000}})", "\"device.dpi\"", d.width, d.height, d.dpi, whole, android},
+      {R"({"device": {"dpi": 71}})", "\"device.dpi\"", d.width, d.height, d.dpi, whole, android},
+      {R"({"device": {"safeArea": [0, 271, 2400, 809]}})", "\"device.safeArea\"", d.width, d.height, d.dpi,
+       whole, android},
+      {R"({"device": {"safeArea": [601, 0, 1799, 1080]}})", "\"device.safeArea\"", d.width, d.height, d.dpi,
+       whole, android},
       {R"({"device": {"safeArea": [0, 0, 2401, 1080]}})", "\"device.safeArea\"", d.width, d.height, d.dpi,
        whole, android},
       {R"({"device": {"safeArea": [-1, 0, 10, 10]}})", "\"device.safeArea\"", d.width, d.height, d.dpi, whole,

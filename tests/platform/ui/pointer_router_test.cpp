@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/reflect/builder.h"
+#include "platform/render/ui_draw.h"
+#include "platform/ui/content_frame.h"
 #include "platform/ui/graphic.h"
 #include "tests/platform/ui/pointer_test_support.h"
 
@@ -75,6 +78,53 @@ TEST_F(PointerRouterTest, RectanglesFollowTheChainOfRectTransforms) {
   // Below an object without a RectTransform the parent is the whole canvas.
   GameObject* under = w.Ui("Under", {10, 20, 30, 40}, loose);
   EXPECT_EQ(*w.router->CanvasRectOf(*under), (Rect{10, 20, 30, 40}));
+}
+
+// A content frame lays its object out below the top inset, and scales it
+// and what is under it (rectangles, hits and text) when the room left is
+// less than its design height.
+TEST_F(PointerRouterTest, AContentFrameKeepsBelowTheTopInsetAndScalesToFit) {
+  GameObject* screen = w.engine.CreateObject("Screen");
+  auto* frameRect = screen->AddComponent<RectTransform>();
+  frameRect->anchorMin = {0, 0};
+  frameRect->anchorMax = {1, 1};
+  frameRect->sizeDelta = {0, 0};
+  screen->AddComponent<ContentFrame>()->designHeight = 1200;
+  GameObject* title = w.engine.CreateObject("Title", screen);
+  auto* rt = title->AddComponent<RectTransform>();
+  rt->anchorMin = rt->anchorMax = {0.5f, 1};
+  rt->sizeDelta = {400, 100};
+  rt->anchoredPosition = {0, -100, 0};
+  title->AddComponent<Image>();
+  title->AddComponent<Text>()->fontSize = 50;
+  title->GetComponent<Text>()->text = "Title";
+  GameObject* plain = w.Ui("Plain", {0, 1800, 100, 100});  // no frame: stays where it is
+  w.Frame();
+  struct Case {
+    float insetPx;
+    Rect title;  // canvas units (the canvas is 3200 x 1920, two units a pixel)
+    float scale;
+  };
+  for (Case c : {Case{0, {1400, 1770, 400, 100}, 1},
+                 Case{180, {1400, 1410, 400, 100}, 1},      // 1560 units left: room enough
+                 Case{480, {1440, 840, 320, 80}, 0.8f}}) {  // 960 of the 1200 it needs
+    SCOPED_TRACE(c.insetPx);
+    w.router->SetTopInset(c.insetPx);
+    const Rect r = *w.router->CanvasRectOf(*title);
+    EXPECT_NEAR(r.x, c.title.x, 0.01f);
+    EXPECT_NEAR(r.y, c.title.y, 0.01f);
+    EXPECT_NEAR(r.width, c.title.width, 0.01f);
+    EXPECT_NEAR(r.height, c.title.height, 0.01f);
+    EXPECT_FLOAT_EQ(w.router->ScaleOf(*title), c.scale);
+    EXPECT_EQ(*w.router->CanvasRectOf(*plain), (Rect{0, 1800, 100, 100}));
+    EXPECT_EQ(w.router->HitTest({(r.x + r.width / 2) / 2, (r.y + r.height / 2) / 2}), title);
+    DrawList list;
+    BuildUiDrawList(w.engine, *w.router, list);
+    auto text = std::find_if(list.items.begin(), list.items.end(),
+                             [](const DrawItem& i) { return i.kind == DrawItem::Kind::Text; });
+    ASSERT_NE(text, list.items.end());
+    EXPECT_FLOAT_EQ(text->text.sizePx, 50 * 0.5f * c.scale);
+  }
 }
 
 TEST_F(PointerRouterTest, DownGoesToTheTopmostObjectUnderThePoint) {
