@@ -153,12 +153,12 @@ void BM_GamePlayFrameWalkingPursued(benchmark::State& state) {
   }
   // What the frames did, so the figure cannot drift from its label unseen
   // (scripts/bench marks the row when Morva pursues in too few of them):
-  // the share of frames with Morva in pursuit, the player's pace and the
-  // probe's (metres per second of game time along the walk, from where
-  // each stretch began to the last frame's ray origin, the player's view:
-  // the player's pace when the ray follows her),
-  // whether Morva ever struck, and the time scale (1: the level neither
-  // failed nor paused).
+  // the share of frames with Morva in pursuit; the player's pace and the
+  // probe's, in metres per second of game time along the walk (the probe's
+  // from where each stretch began to the ray's origin in its last frame:
+  // the player's pace when the ray goes along from her view); whether
+  // Morva ever struck; the time scale (1: the level neither failed nor
+  // paused).
   state.counters["pursuing_fraction"] = frames > 0 ? static_cast<double>(pursuing) / frames : 0;
   // `walked` and `probed` count whole stretches only.
   const int stretches = frames / kStretch;
