@@ -5,9 +5,10 @@
 // acknowledged and the intro over.
 //
 //   BM_GamePlayFrame                 the player standing still in room 1
-//   BM_GamePlayFrameWalkingPursued   the player walking through the lobby
-//                                    with a finger on the joystick, the ray
-//                                    probing ahead, Morva pursuing 5 m behind
+//   BM_GamePlayFrameWalkingPursued   the player walking north through the
+//                                    lobby into the corridor with a finger on
+//                                    the joystick, the ray probing ahead,
+//                                    Morva pursuing 5 m behind
 //   BM_FrozenAttackTenMinutes        Morva in attack range for ten minutes of
 //                                    frames after the level failed and froze
 //                                    time: every frame schedules two more
@@ -25,6 +26,7 @@
 #include "bench/bench_support.h"
 #include "game/flow/game_manager.h"
 #include "game/world/enemy.h"
+#include "game/world/ray_cast.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/prefs/pref_store.h"
@@ -112,40 +114,58 @@ void BM_GamePlayFrameWalkingPursued(benchmark::State& state) {
   }
   GameObject* player = game.At("/Player");
   GameObject* morva = game.At("/World/Morva/LobbyMorva/Morva");
+  GameObject* camera = game.At("/Player/PlayerCamera");
   auto* enemy = morva ? morva->GetComponent<Enemy>() : nullptr;
-  if (!enemy) {
-    state.SkipWithError("no Morva in the lobby");
+  auto* probe = camera ? camera->GetComponent<RayCast>() : nullptr;
+  if (!enemy || !probe) {
+    state.SkipWithError("no Morva in the lobby or no ray caster on the player's view");
     return;
   }
-  // Every two seconds the player is put back at the lobby's south end
-  // facing north and Morva 5 m behind her: she pursues (under 7 m) without
-  // reaching (the player walks 4 m/s, she gains nothing at 3.3 m/s).
+  const FieldInfo* viewRay = probe->Type().FindField("viewRay");
+  auto probeZ = [&] { return viewRay->get(*probe)["origin"][2].get<float>(); };
+  // Every two seconds the player is put back in the lobby, 5 m north of its
+  // exit wall (z 5), facing north, and Morva 5 m behind her, just clear of
+  // the closed exit door: in the 2 s the player walks (4 m/s) through the
+  // lobby's mouth into the corridor, and Morva (3.3 m/s: her patrol pace and
+  // her pursuit step) pursues under 7 m the whole way without reaching her.
+  constexpr float kPlayerZ = 10.7f;
+  constexpr int kStretch = 120;  // frames between resets
   auto reset = [&] {
-    player->transform().SetPosition({20.5f, 0.9f, 9.0f});
+    player->transform().SetPosition({20.5f, 0.9f, kPlayerZ});
     player->transform().SetRotation(Quat::Identity());
-    morva->transform().SetPosition({20.5f, 0.0f, 4.0f});
+    morva->transform().SetPosition({20.5f, 0.0f, kPlayerZ - 5.0f});
     morva->transform().SetRotation(Quat::Identity());
   };
   reset();
   game.HoldJoystickForward();
   int frames = 0, pursuing = 0;
-  float walked = 0;
+  float walked = 0, probed = 0;
   for (auto _ : state) {
     game.engine().Step(kFrame);
-    if (++frames % 120 == 0) {
+    pursuing += enemy->state == "pursuing";
+    if (++frames % kStretch == 0) {
       state.PauseTiming();
-      walked += player->transform().position().z - 9.0f;
+      walked += player->transform().position().z - kPlayerZ;
+      probed += probeZ() - kPlayerZ;
       reset();
       state.ResumeTiming();
     }
-    pursuing += enemy->state == "pursuing";
   }
-  // What the frames did: the share of them with Morva in pursuit, and the
-  // player's pace (metres per second of game time).
-  state.counters["pursuing"] = static_cast<double>(pursuing) / frames;
-  // `walked` counts whole stretches of 120 frames (2 s) only.
-  const int stretches = frames / 120;
-  state.counters["walkSpeed"] = stretches > 0 ? walked / (stretches * 2.0) : 0;
+  // What the frames did, so the figure cannot drift from its label unseen
+  // (scripts/bench marks the row when Morva pursues in too few of them):
+  // the share of frames with Morva in pursuit; the player's pace and the
+  // probe's, in metres per second of game time along the walk (the probe's
+  // from where each stretch began to the ray's origin in its last frame:
+  // the player's pace when the ray goes along from her view); whether
+  // Morva ever struck; the time scale (1: the level neither failed nor
+  // paused).
+  state.counters["pursuing_fraction"] = frames > 0 ? static_cast<double>(pursuing) / frames : 0;
+  // `walked` and `probed` count whole stretches only.
+  const int stretches = frames / kStretch;
+  const double seconds = stretches * kStretch * kFrame;
+  state.counters["walkSpeed"] = stretches > 0 ? walked / seconds : 0;
+  state.counters["probeSpeed"] = stretches > 0 ? probed / seconds : 0;
+  state.counters["struck"] = enemy->struck() ? 1 : 0;
   state.counters["timeScale"] = game.engine().time().timeScale();
 }
 BENCHMARK(BM_GamePlayFrameWalkingPursued);
