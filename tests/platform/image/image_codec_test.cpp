@@ -64,6 +64,7 @@ TEST(ImageCodec, EveryEncodingRoundTripsItsPixels) {
 // Files as other encoders write them: every filter type PNG has, from each
 // row of a picture on, with alpha and without, in one image-data chunk or
 // many. Each decodes to the picture's pixels (an opaque one with alpha 255).
+// Damage to any one predictor shows as a wrong pixel here.
 TEST(ImageCodec, EveryFilterTypeAndChunkingDecodesToThePicture) {
   struct Case {
     int width, height, channels;
@@ -71,7 +72,11 @@ TEST(ImageCodec, EveryFilterTypeAndChunkingDecodesToThePicture) {
   };
   for (const Case c : {Case{37, 19, 4, 1 << 20}, Case{37, 19, 3, 1 << 20}, Case{1, 7, 4, 5},
                        Case{64, 10, 3, 97}, Case{5, 5, 4, 1}}) {
-    const RgbaImage src = Pattern(c.width, c.height, c.channels == 3);
+    RgbaImage src = Pattern(c.width, c.height, c.channels == 3);
+    // A grain over it, so that the predictors' ties and wraps are met too.
+    for (size_t i = 0; i < src.rgba.size(); ++i)
+      if (c.channels == 4 || i % 4 != 3)
+        src.rgba[i] = static_cast<uint8_t>(src.rgba[i] + ((i * 2654435761u) >> 27));
     for (int firstFilter = 0; firstFilter < 5; ++firstFilter) {
       SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " channels " +
                    std::to_string(c.channels) + " IDAT " + std::to_string(c.idatPiece) + " first filter " +
