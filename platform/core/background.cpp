@@ -57,8 +57,13 @@ void LowerThisThreadsPriority() {
 // One core is left to the main thread and the renderer: the workers would
 // give it back at once anyway, but a thread that never has to take its core
 // back keeps its caches warm. Two at least, so that one long job never holds
-// up the rest, and eight at most.
-int BackgroundWorkers::DefaultThreads() { return std::clamp(UsableCores() - 1, 2, 8); }
+// up the rest. A big machine gets a worker for each of its other cores: a
+// cache fill's decodes and encodes are independent pictures, and each worker
+// more takes its share off the fill's time (workers start only as jobs come,
+// so a small launch never starts them all).
+int BackgroundWorkers::ThreadsFor(int cores) { return std::clamp(cores - 1, 2, kMostThreads); }
+
+int BackgroundWorkers::DefaultThreads() { return ThreadsFor(UsableCores()); }
 
 namespace {
 // The engine's services hold raw pointers for lookup; this keeps a shared one.

@@ -15,8 +15,8 @@
 // compiler fault; plain values and capture-less lambdas are not affected).
 //
 // The function runs on one of the engine's background workers (a small pool,
-// made on first use, 2 to 8 threads started as the jobs come: one fewer than
-// the cores the process may use, at the lowest priority, so that the
+// made on first use, threads started as the jobs come: one fewer than the
+// cores the process may use, at least 2, at the lowest priority, so that the
 // frame's threads always come first); its result is handed back through the
 // engine's main-thread queue, and the routine resumes on the main thread in
 // the routine phase of a later frame. The job counts in the queue's jobs in
@@ -68,8 +68,11 @@ class BackgroundWorkers {
   // none idle).
   int threads() const { return most_; }
 
-  // One fewer than the machine's cores, at least 2 and at most 8.
+  // One fewer than the cores this process may use, at least 2 and at most
+  // kMostThreads: ThreadsFor(the usable cores).
   static int DefaultThreads();
+  static int ThreadsFor(int cores);
+  static constexpr int kMostThreads = 64;
   // The engine's pool, made on first use (on the main thread). `Shared` also
   // lets a service that submits from its own thread keep the pool alive for
   // as long as it does.

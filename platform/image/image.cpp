@@ -3,11 +3,11 @@
 #include <libdeflate.h>
 #include <spng.h>
 #include <turbojpeg.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace morva {
 namespace {
@@ -46,6 +46,10 @@ void ImageReservePixels(RgbaImage& image, size_t bytes) {
   image.rgba.resize(bytes);
 }
 
+struct ImageFreeBuffer {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+
 struct ImageSpngFree {
   void operator()(spng_ctx* c) const { spng_ctx_free(c); }
 };
@@ -68,8 +72,8 @@ std::string ImagePngChunkProblem(std::span<const uint8_t> bytes) {
     const uint32_t length = ImageBe32(&bytes[at]);
     if (length > 0x7fffffffu || length > bytes.size() - at - 12) return "PNG: the file ends inside a chunk";
     const uint8_t* typeAndData = &bytes[at + 4];
-    const uLong crc = crc32_z(crc32_z(0, nullptr, 0), typeAndData, size_t{length} + 4);
-    if (static_cast<uint32_t>(crc) != ImageBe32(typeAndData + 4 + length)) {
+    const uint32_t crc = libdeflate_crc32(0, typeAndData, size_t{length} + 4);
+    if (crc != ImageBe32(typeAndData + 4 + length)) {
       const std::string type(reinterpret_cast<const char*>(typeAndData), 4);
       bool printable = true;
       for (char c : type) printable = printable && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
@@ -81,18 +85,150 @@ std::string ImagePngChunkProblem(std::span<const uint8_t> bytes) {
   }
 }
 
+struct ImageInflaterFree {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// One decompressor per thread, kept, like the encoder's compressor.
+libdeflate_decompressor* ImageInflater() {
+  thread_local std::unique_ptr<libdeflate_decompressor, ImageInflaterFree> d(libdeflate_alloc_decompressor());
+  return d.get();
+}
+
+uint8_t ImagePaeth(uint8_t a, uint8_t b, uint8_t c) {
+  const int p = int{a} + b - c;
+  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc) return a;
+  return pb <= pc ? b : c;
+}
+
+// Undoes PNG's filters on `height` scanlines of `row` bytes each (after
+// their filter byte), `bpp` bytes a pixel, in place. False on a filter type
+// PNG does not have.
+bool ImageUnfilterRows(uint8_t* lines, size_t row, int height, size_t bpp) {
+  const uint8_t* prior = nullptr;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* line = lines + (row + 1) * static_cast<size_t>(y);
+    const uint8_t filter = line[0];
+    uint8_t* d = line + 1;
+    switch (filter) {
+      case 0:
+        break;
+      case 1:
+        for (size_t i = bpp; i < row; ++i) d[i] = static_cast<uint8_t>(d[i] + d[i - bpp]);
+        break;
+      case 2:
+        if (prior)
+          for (size_t i = 0; i < row; ++i) d[i] = static_cast<uint8_t>(d[i] + prior[i]);
+        break;
+      case 3:
+        for (size_t i = 0; i < row; ++i) {
+          const int left = i >= bpp ? d[i - bpp] : 0, up = prior ? prior[i] : 0;
+          d[i] = static_cast<uint8_t>(d[i] + ((left + up) >> 1));
+        }
+        break;
+      case 4:
+        for (size_t i = 0; i < row; ++i) {
+          const uint8_t left = i >= bpp ? d[i - bpp] : 0, up = prior ? prior[i] : 0;
+          const uint8_t upLeft = prior && i >= bpp ? prior[i - bpp] : 0;
+          d[i] = static_cast<uint8_t>(d[i] + ImagePaeth(left, up, upLeft));
+        }
+        break;
+      default:
+        return false;
+    }
+    prior = d;
+  }
+  return true;
+}
+
+// The common PNG decoded without libspng: 8-bit truecolour, with alpha or
+// without, not interlaced, and nothing but IHDR, the image data and IEND
+// (promotion art as most encoders and our own write it). libdeflate inflates
+// the image data in one call, two to three times faster than zlib's inflate
+// does it inside libspng. Anything else, and anything this path finds
+// wrong (a stream that ends short of the image or runs past it, a filter
+// type PNG has not got), is left to libspng, whose result and error text
+// stand: false then, and `d` is untouched. The chunks' CRCs have been checked.
+bool ImageDecodePlainPng(std::span<const uint8_t> bytes, DecodedImage& d) {
+  const uint8_t* ihdr = &bytes[8 + 8];  // IHDR's data, checked to be there
+  if (ImageBe32(&bytes[8]) != 13 || !std::equal(ihdr - 4, ihdr, "IHDR")) return false;
+  const uint32_t width = ImageBe32(ihdr), height = ImageBe32(ihdr + 4);
+  const uint8_t depth = ihdr[8], colour = ihdr[9];
+  if (depth != 8 || (colour != 2 && colour != 6) || ihdr[10] != 0 || ihdr[11] != 0 || ihdr[12] != 0)
+    return false;
+  if (!ImageSizeProblem("PNG", width, height).empty()) return false;
+  // The image data, in one chunk or several; any other chunk before IEND
+  // sends the file to libspng.
+  std::vector<std::span<const uint8_t>> pieces;
+  size_t at = 8 + 25;
+  for (;;) {
+    const uint32_t length = ImageBe32(&bytes[at]);
+    const uint8_t* type = &bytes[at + 4];
+    if (std::equal(type, type + 4, "IEND")) break;
+    if (!std::equal(type, type + 4, "IDAT")) return false;
+    pieces.emplace_back(type + 4, length);
+    at += size_t{length} + 12;
+  }
+  std::vector<uint8_t> joined;
+  std::span<const uint8_t> stream;
+  if (pieces.size() == 1) {
+    stream = pieces[0];
+  } else {
+    for (std::span<const uint8_t> p : pieces) joined.insert(joined.end(), p.begin(), p.end());
+    stream = joined;
+  }
+  // The zlib header: deflate, a window PNG allows, no preset dictionary.
+  if (stream.size() < 2 + 4 || (stream[0] & 0x0f) != 8 || (stream[0] >> 4) > 7 || (stream[1] & 0x20) ||
+      ((stream[0] << 8) | stream[1]) % 31 != 0)
+    return false;
+  const size_t bpp = colour == 6 ? 4 : 3;
+  const size_t row = size_t{width} * bpp;
+  const size_t lines = (row + 1) * height;
+  std::unique_ptr<uint8_t, ImageFreeBuffer> raw(static_cast<uint8_t*>(std::malloc(lines)));
+  libdeflate_decompressor* inflater = ImageInflater();
+  if (!raw || !inflater) return false;
+  size_t used = 0, made = 0;
+  // The Adler-32 after the stream is not compared, as libspng is told not to: the CRCs cover it.
+  if (libdeflate_deflate_decompress_ex(inflater, stream.data() + 2, stream.size() - 2, raw.get(), lines,
+                                       &used, &made) != LIBDEFLATE_SUCCESS ||
+      made != lines || stream.size() - 2 - used != 4)
+    return false;
+  if (!ImageUnfilterRows(raw.get(), row, static_cast<int>(height), bpp)) return false;
+  d.image.width = static_cast<int>(width);
+  d.image.height = static_cast<int>(height);
+  ImageReservePixels(d.image, size_t{width} * height * 4);
+  uint8_t* out = d.image.rgba.data();
+  for (uint32_t y = 0; y < height; ++y) {
+    const uint8_t* s = raw.get() + (row + 1) * y + 1;
+    if (bpp == 4) {
+      std::copy_n(s, row, out);
+      out += row;
+      continue;
+    }
+    for (uint32_t x = 0; x < width; ++x, s += 3, out += 4) {
+      out[0] = s[0];
+      out[1] = s[1];
+      out[2] = s[2];
+      out[3] = 0xff;
+    }
+  }
+  return true;
+}
+
 DecodedImage ImageDecodePng(std::span<const uint8_t> bytes) {
   // Every chunk's CRC is checked first (image data included), which catches
-  // any changed byte the zlib stream's Adler-32 would; the decoder itself
-  // then skips the Adler-32, which makes decoding about a tenth faster
-  // (BM_PngDecode_Spng in bench/bench_image.cpp).
+  // any changed byte the zlib stream's Adler-32 would; the decoders then
+  // compare neither the CRCs again nor the Adler-32, which makes decoding
+  // about a tenth faster (BM_PngDecode_Spng in bench/bench_image.cpp).
   if (std::string p = ImagePngChunkProblem(bytes); !p.empty()) return ImageFailure(p);
+  if (DecodedImage d; ImageDecodePlainPng(bytes, d)) return d;
   ImageSpngPtr ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32));
   if (!ctx) return ImageFailure("PNG: out of memory");
   // Ancillary chunks (text, ICC profiles) are bounded too: a file may not
   // make the decoder hold more than its own size in metadata.
   spng_set_chunk_limits(ctx.get(), bytes.size(), bytes.size());
-  spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
+  spng_set_crc_action(ctx.get(), SPNG_CRC_USE, SPNG_CRC_USE);
   if (int rc = spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()))
     return ImageFailure(std::string("PNG: ") + spng_strerror(rc));
   spng_ihdr ihdr{};
@@ -247,10 +383,6 @@ libdeflate_compressor* ImageDeflater() {
       libdeflate_alloc_compressor(kPngDeflateLevel));
   return c.get();
 }
-
-struct ImageFreeBuffer {
-  void operator()(uint8_t* p) const { std::free(p); }
-};
 
 // The PNG of `filtered` scanlines: signature, IHDR, one IDAT, IEND. The
 // compressor writes into a buffer of its worst case, taken uninitialised

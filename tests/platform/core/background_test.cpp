@@ -184,5 +184,12 @@ TEST(CoreBackgroundShutdown, DestroyingTheEngineWithJobsOpenLetsRunningOnesEndAn
   EXPECT_EQ(trace->Take(), Lines{});
 }
 
+// A worker for each core but the main thread's, on small machines and big.
+TEST(CoreBackgroundPool, TheWorkersAreOneFewerThanTheCoresAndAtLeastTwo) {
+  const int table[][2] = {{1, 2}, {2, 2}, {3, 2}, {4, 3}, {9, 8}, {15, 14}, {64, 63}, {1000, 64}};
+  for (const auto& [cores, workers] : table)
+    EXPECT_EQ(BackgroundWorkers::ThreadsFor(cores), workers) << cores << " cores";
+}
+
 }  // namespace
 }  // namespace morva::core_test

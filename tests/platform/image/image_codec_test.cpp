@@ -61,6 +61,35 @@ TEST(ImageCodec, EveryEncodingRoundTripsItsPixels) {
   }
 }
 
+// Files as other encoders write them: every filter type PNG has, from each
+// row of a picture on, with alpha and without, in one image-data chunk or
+// many. Each decodes to the picture's pixels (an opaque one with alpha 255).
+// Damage to any one predictor shows as a wrong pixel here.
+TEST(ImageCodec, EveryFilterTypeAndChunkingDecodesToThePicture) {
+  struct Case {
+    int width, height, channels;
+    size_t idatPiece;
+  };
+  for (const Case c : {Case{37, 19, 4, 1 << 20}, Case{37, 19, 3, 1 << 20}, Case{1, 7, 4, 5},
+                       Case{64, 10, 3, 97}, Case{5, 5, 4, 1}}) {
+    RgbaImage src = Pattern(c.width, c.height, c.channels == 3);
+    // A grain over it, so that the predictors' ties and wraps are met too.
+    for (size_t i = 0; i < src.rgba.size(); ++i)
+      if (c.channels == 4 || i % 4 != 3)
+        src.rgba[i] = static_cast<uint8_t>(src.rgba[i] + ((i * 2654435761u) >> 27));
+    for (int firstFilter = 0; firstFilter < 5; ++firstFilter) {
+      SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " channels " +
+                   std::to_string(c.channels) + " IDAT " + std::to_string(c.idatPiece) + " first filter " +
+                   std::to_string(firstFilter));
+      DecodedImage d = DecodeImage(FilteredPng(src, c.channels, firstFilter, c.idatPiece));
+      ASSERT_TRUE(d.ok()) << d.error;
+      EXPECT_EQ(d.image.width, c.width);
+      EXPECT_EQ(d.image.height, c.height);
+      EXPECT_TRUE(d.image.rgba == src.rgba);
+    }
+  }
+}
+
 // The size a decode would take, from the header alone; nothing for bytes
 // that are no image or a header over the limits.
 TEST(ImageCodec, TheDecodedSizeIsReadFromTheHeader) {
@@ -189,6 +218,25 @@ INSTANTIATE_TEST_SUITE_P(
                      "4097x4096 is over the limit"},
         // An image whose data is short of what its header promises.
         BadImageCase{"IdatShortOfTheImage", [] { return HandMadePng(256, 256, 1000); }, "PNG: "},
+        // A row whose filter byte is none of PNG's five.
+        BadImageCase{"PngWithAnUnknownFilterType",
+                     [] {
+                       Bytes b = FilteredPng(Pattern(4, 4), 4, 0, 1 << 20);
+                       Bytes out(b.begin(), b.begin() + 33);  // the signature and IHDR
+                       Bytes raw;
+                       for (int y = 0; y < 4; ++y) {
+                         raw.push_back(y == 2 ? 5 : 0);
+                         raw.insert(raw.end(), 16, 0x40);
+                       }
+                       uLongf len = compressBound(static_cast<uLong>(raw.size()));
+                       Bytes z(len);
+                       compress2(z.data(), &len, raw.data(), static_cast<uLong>(raw.size()), 6);
+                       z.resize(len);
+                       PngChunk(out, "IDAT", z);
+                       PngChunk(out, "IEND", {});
+                       return out;
+                     },
+                     "PNG: "},
         BadImageCase{"OverSixteenMiBOfInput",
                      [] {
                        Bytes b = PngOf(Pattern(4, 4));

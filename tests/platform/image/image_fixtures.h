@@ -4,7 +4,9 @@
 #include <turbojpeg.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -112,6 +114,49 @@ inline StoredPngParts StoredPng(const RgbaImage& img, bool withText = false) {
   PngChunk(out, "IDAT", z);
   PngChunk(out, "IEND", {});
   return parts;
+}
+
+// `img` as an 8-bit PNG with `channels` 3 (its alpha dropped) or 4, each
+// row under filter type `firstFilter + y` (mod 5), so that every one of
+// PNG's five filters is met, and the compressed stream cut into IDAT chunks
+// of `idatPiece` bytes (a last shorter one).
+inline Bytes FilteredPng(const RgbaImage& img, int channels, int firstFilter, size_t idatPiece) {
+  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  Bytes ihdr;
+  PutBe32(ihdr, static_cast<uint32_t>(img.width));
+  PutBe32(ihdr, static_cast<uint32_t>(img.height));
+  ihdr.insert(ihdr.end(), {8, static_cast<uint8_t>(channels == 4 ? 6 : 2), 0, 0, 0});
+  PngChunk(out, "IHDR", ihdr);
+  const size_t row = static_cast<size_t>(img.width) * channels;
+  Bytes pixels;  // the rows as the file holds them, unfiltered
+  for (size_t i = 0; i < img.rgba.size(); ++i)
+    if (channels == 4 || i % 4 != 3) pixels.push_back(img.rgba[i]);
+  Bytes raw;
+  for (int y = 0; y < img.height; ++y) {
+    const int filter = (firstFilter + y) % 5;
+    raw.push_back(static_cast<uint8_t>(filter));
+    const uint8_t* line = &pixels[row * static_cast<size_t>(y)];
+    const uint8_t* up = y > 0 ? line - row : nullptr;
+    for (size_t i = 0; i < row; ++i) {
+      const int a = i >= static_cast<size_t>(channels) ? line[i - channels] : 0;
+      const int b = up ? up[i] : 0;
+      const int c = up && i >= static_cast<size_t>(channels) ? up[i - channels] : 0;
+      const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+      const int paeth = pa <= pb && pa <= pc ? a : (pb <= pc ? b : c);
+      const int predicted[5] = {0, a, b, (a + b) / 2, paeth};
+      raw.push_back(static_cast<uint8_t>(line[i] - predicted[filter]));
+    }
+  }
+  uLongf len = compressBound(static_cast<uLong>(raw.size()));
+  Bytes z(len);
+  compress2(z.data(), &len, raw.data(), static_cast<uLong>(raw.size()), 6);
+  z.resize(len);
+  for (size_t at = 0; at < z.size(); at += idatPiece)
+    PngChunk(out, "IDAT",
+             Bytes(z.begin() + static_cast<std::ptrdiff_t>(at),
+                   z.begin() + static_cast<std::ptrdiff_t>(std::min(z.size(), at + idatPiece))));
+  PngChunk(out, "IEND", {});
+  return out;
 }
 
 // `jpeg` with the frame header's dimensions replaced.
