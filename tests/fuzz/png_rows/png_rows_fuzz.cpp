@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     stream.assign(body.begin(), body.end());
   } else {
     std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> c(libdeflate_alloc_compressor(1),
-                                                                              libdeflate_free_compressor);
+                                                                               libdeflate_free_compressor);
     stream.resize(libdeflate_zlib_compress_bound(c.get(), body.size()));
     stream.resize(libdeflate_zlib_compress(c.get(), body.data(), body.size(), stream.data(), stream.size()));
     if (stream.empty()) return 0;
@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> theirs;
   const bool spngOk = SpngDecode(png, theirs);
   if (ours.ok() != spngOk) std::abort();
-  if (ours.ok() && (ours.image.width != static_cast<int>(width) || ours.image.height != static_cast<int>(height) ||
-                    ours.image.rgba != theirs))
+  if (ours.ok() && (ours.image.width != static_cast<int>(width) ||
+                    ours.image.height != static_cast<int>(height) || ours.image.rgba != theirs))
     std::abort();
   return 0;
 }
