@@ -1,7 +1,7 @@
 # Front door: every target installs what is missing, configures and builds
 # first, so each works on a fresh machine. Each stage says how long it took
 # (scripts/stage).
-.PHONY: all deps build build-play build-asan build-tsan build-fuzz run test test-release test-asan test-tsan tidy bench fuzz web web-deps clean
+.PHONY: all deps build build-play build-asan build-tsan build-fuzz run test test-release test-asan test-tsan tidy bench fuzz web web-deps test-web clean
 
 JOBS ?= $(shell nproc)
 STAGE := scripts/stage
@@ -77,6 +77,11 @@ web-deps:
 web: web-deps
 	@NODE_PATH=/usr/share/nodejs emcmake cmake --preset web >/dev/null
 	@NODE_PATH=/usr/share/nodejs $(STAGE) build-web cmake --build --preset web -j $(WEB_JOBS)
+
+# The page in headless Chromium with a phone's screen (tests/web); not yet
+# part of `make test`.
+test-web: web
+	@cd tests/web && $(STAGE) test-web /usr/bin/python3 -m unittest -v test_page
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz build-web/game

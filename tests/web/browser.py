@@ -129,14 +129,19 @@ class Browser:
     def __enter__(self):
         self._proc = subprocess.Popen(self._args, stdin=subprocess.DEVNULL,
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Chromium writes its port and the browser target's path once it listens.
         port_file = os.path.join(self._profile, "DevToolsActivePort")
         deadline = time.monotonic() + 60
-        while not (os.path.exists(port_file) and open(port_file).read().count("\n") >= 1):
+        lines = []
+        while len(lines) < 2 or not lines[1]:
             if self._proc.poll() is not None or time.monotonic() > deadline:
                 self.__exit__()
                 raise DevToolsError("Chromium did not start (%s)" % CHROMIUM)
             time.sleep(0.05)
-        port, path = open(port_file).read().split("\n")[:2]
+            if os.path.exists(port_file):
+                with open(port_file) as f:
+                    lines = f.read().split("\n")
+        port, path = lines[:2]
         self._ws = websocket.create_connection("ws://127.0.0.1:%s%s" % (port, path), timeout=120,
                                                suppress_origin=True)
         return self

@@ -1,0 +1,59 @@
+"""The web build's page in headless Chromium with a phone's screen, driven
+through window.morvaDriver as the desktop's driver is through its input.
+
+Needs `make web` (build-web/) and Chromium (`scripts/install-deps web`).
+Run from this folder: python3 -m unittest -v test_page
+"""
+
+import os
+import unittest
+
+from browser import PHONE, Browser, PageServer
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+PAGE_DIR = os.environ.get("MORVA_WEB_DIR", os.path.join(ROOT, "build-web"))
+
+
+class Page(unittest.TestCase):
+    def setUp(self):
+        if not os.path.exists(os.path.join(PAGE_DIR, "morva.wasm")):
+            self.skipTest("no web build in %s (make web)" % PAGE_DIR)
+        self.server = PageServer(PAGE_DIR).__enter__()
+        self.addCleanup(self.server.__exit__)
+        self.browser = Browser().__enter__()
+        self.addCleanup(self.browser.__exit__)
+        self.page = self.open()
+
+    def open(self):
+        page = self.browser.open_phone(self.server.url("index.html"))
+        self.assertTrue(page.wait_for("window.morvaReady !== undefined", 120))
+        self.assertIs(page.evaluate("window.morvaReady"), True, "\n".join(self.browser.console))
+        return page
+
+    def test_loads_on_a_phone_screen_and_reaches_the_main_menu_under_the_driver(self):
+        page = self.page
+        seen = page.evaluate("[crossOriginIsolated, innerWidth, innerHeight, devicePixelRatio,"
+                             " navigator.maxTouchPoints > 0]")
+        self.assertEqual(seen, [True, PHONE["width"], PHONE["height"], PHONE["deviceScaleFactor"], True])
+        # As the desktop driver: nothing is loaded until a frame is stepped.
+        state = page.driver({"cmd": "state"})
+        self.assertEqual((state["ok"], state["started"], state["scene"], state["frame"]), (True, False, "", 0))
+        stepped = page.driver({"cmd": "step", "frames": 30})
+        self.assertEqual((stepped["scene"], stepped["frame"]), ("MainMenu", 30))
+        self.assertTrue(page.driver({"cmd": "object", "path": "/Canvas/PrivacyDialog"})["activeInHierarchy"],
+                        "a first launch shows the privacy notice")
+        # A refusal is the driver's own reply, not a failed page.
+        refused = page.driver({"cmd": "state", "fil": 1})
+        self.assertEqual((refused["ok"], refused["error"]), (False, 'unknown member "fil" of state'))
+
+    def test_an_acknowledged_preference_survives_a_reload(self):
+        self.page.driver({"cmd": "step"})
+        self.assertTrue(self.page.driver({"cmd": "prefs_set", "key": "web.reload", "int": 7})["ok"])
+        self.page.send("Page.reload")
+        page = self.open()
+        page.driver({"cmd": "step"})
+        self.assertEqual(page.driver({"cmd": "prefs"})["prefs"].get("web.reload"), 7)
+
+
+if __name__ == "__main__":
+    unittest.main()
