@@ -12,7 +12,7 @@ set_target_properties(morva_web PROPERTIES OUTPUT_NAME morva SUFFIX ".js"
 # a thread asked for later starts at once, without waiting for the page's
 # event loop. That needs the cross-origin isolation headers (SharedArrayBuffer).
 target_link_options(morva_web PRIVATE
-  -sFETCH=1 -lidbfs.js -sENVIRONMENT=web,worker
+  -sFETCH=1 -sFETCH_SUPPORT_INDEXEDDB=0 -lidbfs.js -sENVIRONMENT=web,worker
   -sINITIAL_MEMORY=268435456 -sALLOW_MEMORY_GROWTH=1 -Wno-pthreads-mem-growth
   -sPTHREAD_POOL_SIZE=12 -sEXIT_RUNTIME=0
   "-sEXPORTED_RUNTIME_METHODS=['ccall','FS']"

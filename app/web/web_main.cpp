@@ -9,12 +9,19 @@
 // command the page writes it back to the browser's storage, so what the
 // preference store acknowledged survives a reload. The assets are packed
 // into the page's file system at /assets by the build.
+//
+// `?autoplay=win` (or `lose`) has the page call `morva_autoplay` instead:
+// the bot plays a world of its own, with a data folder in memory (the
+// page's saved game is left as it was), and the page's title becomes the
+// bot's last line.
 #include <emscripten.h>
 
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 
+#include "app/autoplay.h"
 #include "app/driver.h"
 #include "app/game_app.h"
 #include "app/options.h"
@@ -25,6 +32,14 @@ std::unique_ptr<morva::GameApp> gApp;
 std::unique_ptr<morva::Driver> gDriver;
 std::string gReply;  // the last reply, read by the page before the next call
 
+morva::AppOptions PageOptions(const char* dataDir) {
+  morva::AppOptions options;
+  options.headless = true;
+  options.dataDir = dataDir;
+  options.assetsDir = "/assets";
+  return options;
+}
+
 }  // namespace
 
 extern "C" {
@@ -33,11 +48,8 @@ extern "C" {
 // console when it cannot start.
 EMSCRIPTEN_KEEPALIVE int morva_web_start() {
   if (gApp) return 0;
-  morva::AppOptions options;
-  options.headless = true;
+  morva::AppOptions options = PageOptions("/data");
   options.driver = true;
-  options.dataDir = "/data";
-  options.assetsDir = "/assets";
   auto app = std::make_unique<morva::GameApp>(options, true);
   std::string error;
   if (!app->Init(error)) {
@@ -58,6 +70,30 @@ EMSCRIPTEN_KEEPALIVE const char* morva_driver(const char* line) {
   bool quit = false;
   morva::Json reply = gDriver->Handle(line ? line : "", quit);
   gReply = reply.dump(-1, ' ', false, morva::Json::error_handler_t::replace);
+  return gReply.c_str();
+}
+
+// The jobs and transfers still open (the page's `settle` waits for none
+// between frames, where the browser can hand back what the network sent).
+EMSCRIPTEN_KEEPALIVE int morva_work_in_flight() {
+  if (!gApp) return 0;
+  return gApp->engine().mainThread().jobsInFlight();
+}
+
+// Plays the bot in `mode` ("win" or "lose") to its end; the bot's lines, the
+// exit code first ("0\nlevel 1: won in ..."), stay valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* morva_autoplay(const char* mode) {
+  morva::AppOptions options = PageOptions("/autoplay-data");
+  options.autoplay = mode ? mode : "win";
+  morva::GameApp app(options, false);
+  std::string error;
+  if (!app.Init(error)) {
+    gReply = "2\nmorva: " + error;
+    return gReply.c_str();
+  }
+  std::ostringstream out;
+  const int code = morva::RunAutoplay(app, out);
+  gReply = std::to_string(code) + "\n" + out.str();
   return gReply.c_str();
 }
 

@@ -179,7 +179,9 @@ class Browser:
             args = event["params"].get("args", [])
             self.console.append(" ".join(str(a.get("value", a.get("description", ""))) for a in args))
         elif event.get("method") == "Runtime.exceptionThrown":
-            self.console.append("exception: %s" % event["params"]["exceptionDetails"].get("text"))
+            details = event["params"]["exceptionDetails"]
+            thrown = details.get("exception", {}).get("description", "")
+            self.console.append("exception: %s %s" % (details.get("text"), thrown))
 
     def open_phone(self, url):
         """A new page with a phone's screen and touch, loading `url`."""

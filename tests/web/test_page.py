@@ -24,8 +24,8 @@ class Page(unittest.TestCase):
         self.addCleanup(self.browser.__exit__)
         self.page = self.open()
 
-    def open(self):
-        page = self.browser.open_phone(self.server.url("index.html"))
+    def open(self, query=""):
+        page = self.browser.open_phone(self.server.url("index.html" + query))
         self.assertTrue(page.wait_for("window.morvaReady !== undefined", 120))
         self.assertIs(page.evaluate("window.morvaReady"), True, "\n".join(self.browser.console))
         return page
@@ -53,6 +53,24 @@ class Page(unittest.TestCase):
         page = self.open()
         page.driver({"cmd": "step"})
         self.assertEqual(page.driver({"cmd": "prefs"})["prefs"].get("web.reload"), 7)
+
+    def test_the_bot_wins_all_four_levels_in_the_page_and_the_title_shows_its_last_line(self):
+        page = self.open("?autoplay=win")
+        played = page.wait_for("window.morvaAutoplay", 600)
+        self.assertEqual(played["exitCode"], 0, played)
+        self.assertEqual(len(played["lines"]), 4, played)
+        for n, line in enumerate(played["lines"], start=1):
+            self.assertRegex(line, r"^level %d: won in \d+\.\d s of play, \d+\.\d\d s of wall time$" % n)
+        self.assertEqual(page.evaluate("document.title"), played["lines"][-1])
+        # The bot's world keeps its data folder in memory: the page's saved game is untouched.
+        page.driver({"cmd": "step"})
+        self.assertNotIn("UnlockLevels", page.driver({"cmd": "prefs"})["prefs"])
+
+    def test_the_bot_in_lose_mode_is_caught_on_level_one(self):
+        page = self.open("?autoplay=lose")
+        played = page.wait_for("window.morvaAutoplay", 600)
+        self.assertEqual(played["exitCode"], 0, played)
+        self.assertRegex(page.evaluate("document.title"), r"^level 1: lost in \d+\.\d s of play")
 
 
 if __name__ == "__main__":

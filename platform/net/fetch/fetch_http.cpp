@@ -54,6 +54,24 @@ std::string HeaderValue(const std::string& block, const char* name) {
   return "";
 }
 
+// The link as the browser takes it: bytes outside printable ASCII
+// percent-encoded (a browser's XMLHttpRequest throws on them otherwise).
+std::string BrowserLink(const std::string& url) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : url) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b > 0x20 && b < 0x7f) {
+      out += c;
+    } else {
+      out += '%';
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out;
+}
+
 bool Sendable(const std::string& value) { return value.find_first_of("\r\n", 0) == std::string::npos; }
 
 }  // namespace
@@ -70,7 +88,8 @@ struct FetchHttp::Transfer {
   std::shared_ptr<ImageTransfer> picture;
   std::vector<std::string> headerStore;  // the request headers' own strings
   std::vector<const char*> headers;      // name, value, ..., nullptr
-  emscripten_fetch_t* fetch = nullptr;
+  std::shared_ptr<bool> alive;           // the client's: false once it is gone
+  bool cancelled = false;                // the request went away; the answer is dropped
 };
 
 FetchHttp& FetchHttp::Install(Engine& engine, Options options) {
@@ -84,11 +103,10 @@ FetchHttp& FetchHttp::Install(Engine& engine, Options options) {
 FetchHttp::FetchHttp(Engine& engine, Options options) : engine_(engine), options_(std::move(options)) {}
 
 FetchHttp::~FetchHttp() {
+  // The browser's transfers still open end on their own; each then finds
+  // the client gone and only frees itself.
   *alive_ = false;
-  for (auto& [id, t] : live_) {
-    if (t->fetch) emscripten_fetch_close(t->fetch);  // aborts it; no callback follows
-    engine_.mainThread().EndJob();
-  }
+  for (size_t i = 0; i < live_.size(); ++i) engine_.mainThread().EndJob();
 }
 
 HttpRequest FetchHttp::Get(std::string url) { return Begin<HttpResult>(std::move(url), kTextLimit, {}, {}); }
@@ -176,15 +194,31 @@ BasicRequest<Result> FetchHttp::Begin(std::string url, size_t limit, HttpValidat
   attr.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
   attr.requestHeaders = t->headers.size() > 1 ? t->headers.data() : nullptr;
   attr.userData = t.get();
+  // A fetch is closed only once it has ended: this emscripten's
+  // emscripten_fetch_close neither aborts a transfer still open nor detaches
+  // its handlers, which would later write into the freed fetch. So a
+  // cancelled request leaves its transfer running and drops the answer, and
+  // the Transfer, owned by the browser's fetch, is freed here at its end.
+  // The close calls the error handler again when the fetch ended with an
+  // error; with no userData left that call does nothing.
   auto ended = [](emscripten_fetch_t* f) {
     auto* tr = static_cast<Transfer*>(f->userData);
+    if (!tr) return;
+    f->userData = nullptr;
+    std::unique_ptr<Transfer> owned(tr);
+    if (!*tr->alive || tr->cancelled) {
+      emscripten_fetch_close(f);
+      return;
+    }
     FetchHttp& client = *tr->client;
     MainThreadQueue& queue = client.engine_.mainThread();
     if (tr->image) {
       ImageResult r;
       FillOutcome(r, f, tr->limit);
-      r.bytes = static_cast<size_t>(f->numBytes);
-      if (const size_t n = emscripten_fetch_get_response_headers_length(f); n > 0) {
+      r.bytes = r.status ? static_cast<size_t>(f->numBytes) : 0;
+      // A fetch the browser refused has no answer to read headers from.
+      const size_t n = r.status && f->readyState >= 2 ? emscripten_fetch_get_response_headers_length(f) : 0;
+      if (n > 0) {
         std::string block(n + 1, '\0');
         emscripten_fetch_get_response_headers(f, block.data(), block.size());
         r.validators.etag = HeaderValue(block, "etag");
@@ -196,27 +230,30 @@ BasicRequest<Result> FetchHttp::Begin(std::string url, size_t limit, HttpValidat
     } else {
       HttpResult r;
       FillOutcome(r, f, tr->limit);
-      if (!r.networkError && f->data) r.body.assign(f->data, static_cast<size_t>(f->numBytes));
+      if (!r.networkError && f->status && f->data) r.body.assign(f->data, static_cast<size_t>(f->numBytes));
       Deliver<HttpResult>(queue, tr->text, std::move(r), client.JournalFor<HttpResult>(tr->url));
     }
-    emscripten_fetch_close(f);
-    tr->fetch = nullptr;
+    // The fetch may end inside emscripten_fetch (a link the browser refuses
+    // at once), which then still holds it: it is closed in the next frame.
+    queue.Post([f] { emscripten_fetch_close(f); });
     client.Ended(tr->id);
   };
   attr.onsuccess = ended;
   attr.onerror = ended;
 
   engine_.mainThread().BeginJob();  // ended when the browser's answer has been handed on
-  Transfer* raw = t.get();
-  live_[id] = std::move(t);
-  raw->fetch = emscripten_fetch(&attr, raw->url.c_str());
+  const std::string link = BrowserLink(url);
+  t->alive = alive_;
+  live_[id] = t.get();
+  t.release();                            // freed by `ended`
+  emscripten_fetch(&attr, link.c_str());  // which may run inside this call
 
   std::weak_ptr<bool> alive = alive_;
   return BasicRequest<Result>(std::move(shared), [this, alive, id](BasicTransfer<Result>&) {
     if (alive.expired() || !*alive.lock()) return;
     auto it = live_.find(id);
     if (it == live_.end()) return;
-    if (it->second->fetch) emscripten_fetch_close(it->second->fetch);
+    it->second->cancelled = true;
     live_.erase(it);
     engine_.mainThread().EndJob();
   });

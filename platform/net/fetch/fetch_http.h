@@ -25,8 +25,9 @@
 // Images are decoded on the engine's background workers, with a
 // PictureBudget's permit when one is given, as CurlHttp does. Each request
 // is journalled, when `Options::journal` is given, as CurlHttp's are ("get"
-// and "done"). Destroying the client closes (aborts) the transfers still
-// open; their requests never complete.
+// and "done"). A cancelled request, and every request still open when the
+// client is destroyed, never completes: its transfer runs to its end in the
+// browser and the answer is dropped.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -84,7 +85,8 @@ class FetchHttp : public Http {
   Options options_;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::shared_ptr<BackgroundWorkers> workers_;  // made on the first image request
-  std::map<uint64_t, std::unique_ptr<Transfer>> live_;
+  // The transfers open and still wanted (each owned by its browser fetch).
+  std::map<uint64_t, Transfer*> live_;
   uint64_t nextId_ = 1;
 };
 
