@@ -2,7 +2,8 @@
 // answering the driver's commands from the page's JavaScript.
 //
 // The page (app/web/index.html) calls `morva_web_start` once the data
-// folder has been read back from the browser's storage, then
+// folder has been read back from the browser's storage (and the deployment
+// settings file of `?deployment=LINK` fetched, when given), then
 // `morva_driver(line)` for each command line of `window.morvaDriver(line)`;
 // each reply is one JSON line, as the desktop driver writes it. The data
 // folder is /data, on emscripten's IndexedDB file system: after each
@@ -44,12 +45,14 @@ morva::AppOptions PageOptions(const char* dataDir) {
 
 extern "C" {
 
-// Starts the world under the driver; returns 0, or 2 with the reason on the
+// Starts the world under the driver, with the deployment settings file
+// `configFile` when it is not empty; returns 0, or 2 with the reason on the
 // console when it cannot start.
-EMSCRIPTEN_KEEPALIVE int morva_web_start() {
+EMSCRIPTEN_KEEPALIVE int morva_web_start(const char* configFile) {
   if (gApp) return 0;
   morva::AppOptions options = PageOptions("/data");
   options.driver = true;
+  if (configFile && *configFile) options.configFile = configFile;
   auto app = std::make_unique<morva::GameApp>(options, true);
   std::string error;
   if (!app->Init(error)) {
