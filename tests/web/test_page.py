@@ -82,6 +82,7 @@ REMOTE_LINKS = {"mainAccsLink": "main.txt", "adsStateLink": "ads-state.txt",
                 "elementsStateLink": "elements.txt", "moreGamesActivatorLink": "",
                 "moreGamesCatalogueLink": ""}
 APP = "ca-app-pub-1234567890123456~1234567890"
+SPOTS = ["/Canvas/MoreGamesPanel/Spot%d" % i for i in (1, 2, 3)]
 
 
 class RemoteChainInThePage(unittest.TestCase):
@@ -97,43 +98,62 @@ class RemoteChainInThePage(unittest.TestCase):
         self.addCleanup(self.server.__exit__)
         for name in ("index.html", "morva.js", "morva.wasm", "morva.worker.js", "morva.data"):
             os.symlink(os.path.join(PAGE_DIR, name), os.path.join(self.site, name))
-        board = os.path.join(self.site, "remote")
-        shutil.copytree(os.path.join(ROOT, "assets", "remote"), board)
+        # The sample switchboard's files, their links pointed at this host.
+        self.board = os.path.join(self.site, "remote")
+        shutil.copytree(os.path.join(ROOT, "assets", "remote"), self.board)
         self.base = self.server.url("remote/")
-        with open(os.path.join(board, "main.txt")) as f:
-            text = f.read()
-        with open(os.path.join(board, "main.txt"), "w") as f:
-            f.write(text.replace("http://127.0.0.1:8765/", self.base))
-        with open(os.path.join(ROOT, "assets", "config", "deployment.json")) as f:
-            settings = json.load(f)
-        for key, name in REMOTE_LINKS.items():
-            settings[key] = self.base + name if name else ""
-        with open(os.path.join(self.site, "deployment.json"), "w") as f:
-            json.dump(settings, f)
+        for name in ("main.txt", "more-games.json"):
+            with open(os.path.join(self.board, name)) as f:
+                text = f.read()
+            with open(os.path.join(self.board, name), "w") as f:
+                f.write(text.replace("http://127.0.0.1:8765/", self.base))
         self.browser = Browser().__enter__()
         self.addCleanup(self.browser.__exit__)
 
-    def test_the_sample_switchboard_starts_the_ads_through_the_browsers_fetch(self):
+    def launch(self, **links):
+        """The page, started with the shipped deployment whose remote links
+        are `links` (names in the board), the others empty."""
+        with open(os.path.join(ROOT, "assets", "config", "deployment.json")) as f:
+            settings = json.load(f)
+        for key in REMOTE_LINKS:
+            settings[key] = self.base + links[key] if links.get(key) else ""
+        with open(os.path.join(self.site, "deployment.json"), "w") as f:
+            json.dump(settings, f)
         page = self.browser.open_phone(self.server.url("index.html?deployment=deployment.json"))
         self.assertIs(page.wait_for("window.morvaReady !== undefined", 120) and
                       page.evaluate("window.morvaReady"), True, "\n".join(self.browser.console))
         page.driver({"cmd": "step"})
-        events = []
-        started = lambda: any(e["sdk"] == "admob" and e["event"] == "initialize" for e in events)
-        # Game time in slices, each after the transfers in flight have ended
-        # (the page's settle waits for them, bounded by wall time).
-        def quiet():
-            deadline = time.monotonic() + 30
-            while page.driver({"cmd": "settle", "timeout": 30})["inFlight"]:
-                self.assertLess(time.monotonic(), deadline, "transfers still open after 30 s")
+        return page
 
-        for _ in range(80):
-            quiet()
-            page.driver({"cmd": "run", "seconds": 0.25})
-            events = page.driver({"cmd": "events"})["events"]
-            if started():
-                break
-        self.assertTrue(started(), "the ads did not start: %r" % events)
+    def quiet(self, page):
+        """Waits (wall clock, bounded) until no transfer or job is open."""
+        deadline = time.monotonic() + 30
+        while page.driver({"cmd": "settle", "timeout": 30})["inFlight"]:
+            self.assertLess(time.monotonic(), deadline, "transfers still open after 30 s")
+
+    def play(self, page, seconds, until=lambda: False, slice_=0.25):
+        """Game time in slices, each after the transfers in flight have ended;
+        stops early once `until()` holds and returns its last value."""
+        t = 0.0
+        while t < seconds and not until():
+            self.quiet(page)
+            page.driver({"cmd": "run", "seconds": slice_})
+            t += slice_
+        return until()
+
+    def more_games(self, page, field):
+        return page.driver({"cmd": "get", "component": "MoreGManager", "field": field})["value"]
+
+    def test_the_sample_switchboard_starts_the_ads_through_the_browsers_fetch(self):
+        page = self.launch(mainAccsLink="main.txt", adsStateLink="ads-state.txt",
+                           elementsStateLink="elements.txt")
+        events = []
+
+        def started():
+            events[:] = page.driver({"cmd": "events"})["events"]
+            return any(e["sdk"] == "admob" and e["event"] == "initialize" for e in events)
+
+        self.assertTrue(self.play(page, 20, started), "the ads did not start: %r" % events)
         done = {e["url"]: e["status"] for e in events if e["sdk"] == "http" and e["event"] == "done"}
         for name in ("main.txt", "accounts/1.txt", "accounts/2.txt", "accounts/3.txt", "elements.txt",
                      "ads-state.txt"):
@@ -141,6 +161,33 @@ class RemoteChainInThePage(unittest.TestCase):
         admob = [e for e in events if e["sdk"] == "admob" and e["event"] == "initialize"]
         self.assertEqual(admob[0]["appId"], APP)
         self.assertEqual(page.driver({"cmd": "prefs"})["prefs"].get("SAVED_ADMOB_APP_ID"), APP)
+
+    def test_the_more_games_panel_fills_with_the_catalogues_pictures(self):
+        page = self.launch(moreGamesActivatorLink="more-games-activator.txt",
+                           moreGamesCatalogueLink="more-games.json")
+        self.assertTrue(self.play(page, 30, lambda: self.more_games(page, "HAS_GRABBED_DATA"), slice_=1))
+        self.play(page, 8)  # the panel's retry fills its spots
+        sizes = [page.driver({"cmd": "get", "component": "Image", "field": "pictureSize", "path": p})["value"]
+                 for p in SPOTS]
+        self.assertTrue(all(w > 0 and h > 0 for w, h in sizes), sizes)
+        # Every promoted game's picture (PNG and JPEG) was decoded and cached in the page.
+        with open(os.path.join(self.board, "more-games.json")) as f:
+            promoted = [g for g in json.load(f)["allData"] if g["gameState"]]
+        lines = page.driver({"cmd": "log"})["lines"]
+        self.assertEqual(len([l for l in lines if l.startswith("Texture Saved to: ")]), len(promoted), lines)
+
+    def test_an_image_not_there_keeps_the_panel_empty_as_on_the_desktop(self):
+        with open(os.path.join(self.board, "more-games.json")) as f:
+            catalogue = json.load(f)
+        os.remove(os.path.join(self.board, catalogue["allData"][1]["advertisingImageLink"]
+                               .split("/remote/", 1)[1]))
+        page = self.launch(moreGamesActivatorLink="more-games-activator.txt",
+                           moreGamesCatalogueLink="more-games.json")
+        self.play(page, 110, slice_=5)
+        self.assertEqual(self.more_games(page, "readyChecksDone"), 10)
+        self.assertFalse(self.more_games(page, "HAS_GRABBED_DATA"))
+        for p in SPOTS:
+            self.assertFalse(page.driver({"cmd": "object", "path": p})["active"])
 
 
 if __name__ == "__main__":
