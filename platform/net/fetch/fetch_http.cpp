@@ -244,9 +244,10 @@ BasicRequest<Result> FetchHttp::Begin(std::string url, size_t limit, HttpValidat
   engine_.mainThread().BeginJob();  // ended when the browser's answer has been handed on
   const std::string link = BrowserLink(url);
   t->alive = alive_;
-  live_[id] = t.get();
-  t.release();                            // freed by `ended`
-  emscripten_fetch(&attr, link.c_str());  // which may run inside this call
+  // From here the browser's fetch owns the Transfer; `ended` frees it, and
+  // may run inside emscripten_fetch.
+  live_[id] = t.release();
+  emscripten_fetch(&attr, link.c_str());
 
   std::weak_ptr<bool> alive = alive_;
   return BasicRequest<Result>(std::move(shared), [this, alive, id](BasicTransfer<Result>&) {
