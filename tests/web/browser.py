@@ -38,13 +38,16 @@ PHONE = {"width": 412, "height": 915, "deviceScaleFactor": 2.625, "mobile": True
 
 
 class _Handler(http.server.SimpleHTTPRequestHandler):
+    isolated = True
+
     extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
                           **{".wasm": "application/wasm", ".js": "text/javascript",
                              ".data": "application/octet-stream"})
 
     def end_headers(self):
-        self.send_header("Cross-Origin-Opener-Policy", "same-origin")
-        self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
+        if self.isolated:
+            self.send_header("Cross-Origin-Opener-Policy", "same-origin")
+            self.send_header("Cross-Origin-Embedder-Policy", "require-corp")
         self.send_header("Cache-Control", "no-store")
         super().end_headers()
 
@@ -53,10 +56,12 @@ class _Handler(http.server.SimpleHTTPRequestHandler):
 
 
 class PageServer:
-    """Serves `folder` on 127.0.0.1 at a free port, on a thread of its own."""
+    """Serves `folder` on 127.0.0.1 at a free port, on a thread of its own;
+    `isolated=False` leaves the cross-origin isolation headers out."""
 
-    def __init__(self, folder):
-        handler = lambda *a, **k: _Handler(*a, directory=folder, **k)
+    def __init__(self, folder, isolated=True):
+        handler_class = type("Handler", (_Handler,), {"isolated": isolated})
+        handler = lambda *a, **k: handler_class(*a, directory=folder, **k)
         self._server = socketserver.ThreadingTCPServer(("127.0.0.1", 0), handler)
         self._server.daemon_threads = True
         self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)

@@ -76,6 +76,14 @@ class Page(unittest.TestCase):
         self.assertEqual(played["exitCode"], 0, played)
         self.assertRegex(page.evaluate("document.title"), r"^level 1: lost in \d+\.\d s of play")
 
+    def test_a_host_without_the_isolation_headers_gets_a_page_that_says_what_it_needs(self):
+        with PageServer(PAGE_DIR, isolated=False) as plain:
+            page = self.browser.open_phone(plain.url("index.html"))
+            page.wait_for("window.morvaReady !== undefined", 60)
+            self.assertIs(page.evaluate("window.morvaReady"), False)
+            self.assertIn("cross-origin isolation headers", page.evaluate("document.body.innerText"))
+            self.assertFalse(page.driver({"cmd": "state"})["ok"])
+
 
 # The shipped deployment's remote links, pointed at the page's own host.
 REMOTE_LINKS = {"mainAccsLink": "main.txt", "adsStateLink": "ads-state.txt",
