@@ -1,7 +1,7 @@
 # Front door: every target installs what is missing, configures and builds
 # first, so each works on a fresh machine. Each stage says how long it took
 # (scripts/stage).
-.PHONY: all deps build build-play build-asan build-tsan build-fuzz run test test-release test-asan test-tsan tidy bench fuzz clean
+.PHONY: all deps build build-play build-asan build-tsan build-fuzz run test test-release test-asan test-tsan tidy bench fuzz web web-deps test-web clean
 
 JOBS ?= $(shell nproc)
 STAGE := scripts/stage
@@ -65,5 +65,23 @@ bench: build
 fuzz: build-fuzz
 	@$(STAGE) fuzz scripts/fuzz
 
+# The web build (README.md, "The web build"): emscripten from Debian, and the
+# libraries built for it from Debian's source packages once (scripts/web-deps)
+# into build-web/deps; the page is build-web/index.html.
+WEB_JOBS ?= 4
+
+web-deps:
+	@scripts/install-deps web
+	@$(STAGE) web-deps scripts/web-deps $(WEB_JOBS)
+
+web: web-deps
+	@NODE_PATH=/usr/share/nodejs emcmake cmake --preset web >/dev/null
+	@NODE_PATH=/usr/share/nodejs $(STAGE) build-web cmake --build --preset web -j $(WEB_JOBS)
+
+# The page in headless Chromium with a phone's screen (tests/web); not yet
+# part of `make test`.
+test-web: web
+	@cd tests/web && $(STAGE) test-web /usr/bin/python3 -m unittest -v test_page
+
 clean:
-	rm -rf build build-asan build-tsan build-fuzz
+	rm -rf build build-asan build-tsan build-fuzz build-web/game

@@ -12,7 +12,9 @@
 
 #include "app/inspector.h"
 #include "imports/imports.h"
+#ifndef __EMSCRIPTEN__
 #include "platform/net/curl_http.h"
+#endif
 #include "platform/net/http.h"
 #include "platform/reflect/builder.h"
 #include "platform/sdk/sim/simulators.h"
@@ -432,7 +434,9 @@ Json Driver::OnSettle(const Json& cmd) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
   // The HTTP client's thread otherwise starts with the next frame; the
   // transfers waited for here need it now.
+#ifndef __EMSCRIPTEN__
   if (CurlHttp* http = app_.engine().Service<CurlHttp>()) http->StartNetwork();
+#endif
   MainThreadQueue& q = app_.engine().mainThread();
   while (q.jobsInFlight() > 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

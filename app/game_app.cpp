@@ -13,7 +13,11 @@
 #include "platform/audio/audio_system.h"
 #include "platform/core/input_file.h"
 #include "platform/device/data_folder.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/net/fetch/fetch_http.h"
+#else
 #include "platform/net/curl_http.h"
+#endif
 #include "platform/physics/physics_world.h"
 #include "platform/reflect/builder.h"
 #include "platform/scene/scene_file.h"
@@ -173,11 +177,17 @@ void GameApp::InstallSystems() {
   PhysicsWorld::Install(*engine_);
   Tweener::Install(*engine_);
   // Requests and their ends go to the SDK journal the driver's `events` reads.
-  CurlHttp::Options http;
+  // The browser's fetch in the web build, libcurl on the desktop.
+#ifdef __EMSCRIPTEN__
+  using HttpClient = FetchHttp;
+#else
+  using HttpClient = CurlHttp;
+#endif
+  HttpClient::Options http;
   http.journal = [events = events_, engine = engine_.get()](const std::string& event, Json details) {
     events->Record(engine->time().realtimeSinceStartup(), "http", event, std::move(details));
   };
-  CurlHttp::Install(*engine_, std::move(http));
+  HttpClient::Install(*engine_, std::move(http));
   AudioSystem& audio = AudioSystem::Install(*engine_);
   if (std::filesystem::exists(assets / "audio" / "clips.json"))
     audio.clips().LoadFile(assets / "audio" / "clips.json", log);

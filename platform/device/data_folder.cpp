@@ -193,6 +193,7 @@ FileWrite WriteFileAtomically(const fs::path& path, std::span<const uint8_t> byt
     SyncFolder(dir);
     return finish(FileWrite::Outcome::Written);
   }
+#ifdef RENAME_NOREPLACE
   if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno == EEXIST) return finish(FileWrite::Outcome::AlreadyThere);
     if (errno != EINVAL && errno != ENOSYS) return failWith(ErrnoText("cannot rename into place"));
@@ -204,6 +205,14 @@ FileWrite WriteFileAtomically(const fs::path& path, std::span<const uint8_t> byt
     }
     ::unlink(temp.c_str());
   }
+#else
+  // A C library without no-replace renames or hard links (the web build's):
+  // its file system belongs to the page alone, so no other program can
+  // take the name between the look and the rename.
+  struct stat there;
+  if (::lstat(path.c_str(), &there) == 0) return finish(FileWrite::Outcome::AlreadyThere);
+  if (::rename(temp.c_str(), path.c_str()) != 0) return failWith(ErrnoText("cannot rename into place"));
+#endif
   SyncFolder(dir);
   return finish(FileWrite::Outcome::Written);
 }
