@@ -19,6 +19,7 @@
 #include "app/driver.h"
 #include "app/game_app.h"
 #include "app/options.h"
+#include "app/session.h"
 
 namespace {
 
@@ -42,6 +43,37 @@ int RunMorva(int argc, char** argv) {
     return parsed.exitCode;
   }
   morva::AppOptions options = *parsed.options;
+  std::unique_ptr<morva::Session> session;
+  std::filesystem::path replayData;
+  if (!options.replayFile.empty()) {
+    std::string error;
+    session = morva::Session::ForReplay(options.replayFile, error);
+    if (!session) {
+      std::cerr << "morva: " << error << '\n';
+      return 2;
+    }
+    // A replay runs headless in a fresh data folder holding the recorded
+    // preferences, on the recorded seed and network state.
+    options.headless = true;
+    options.seed = session->header().value("seed", options.seed);
+    options.offline = session->header().value("offline", false);
+    // A --data-dir given is kept (to look into after the replay).
+    if (options.dataDir.empty()) {
+      std::string dir = (std::filesystem::temp_directory_path() / "morva-replay-XXXXXX").string();
+      if (!mkdtemp(dir.data())) {
+        std::cerr << "morva: cannot make a data folder for the replay\n";
+        return 2;
+      }
+      options.dataDir = replayData = dir;
+    }
+  } else if (!options.recordFile.empty()) {
+    std::string error;
+    session = morva::Session::ForRecording(options.recordFile, error);
+    if (!session) {
+      std::cerr << "morva: " << error << '\n';
+      return 2;
+    }
+  }
 
   std::unique_ptr<morva::DesktopWindow> window;
   if (!options.headless) {
@@ -59,12 +91,27 @@ int RunMorva(int argc, char** argv) {
     }
   }
 
-  morva::GameApp app(options, options.driver);
+  morva::GameApp app(options, options.driver, session.get());
   std::string error;
   if (!app.Init(error)) {
     std::cerr << "morva: " << error << '\n';
     return 2;
   }
+  if (session) session->Attach(app);
+  if (session && session->replaying()) {
+    const int code = session->Replay(app, std::cout);
+    std::error_code ec;
+    if (!replayData.empty()) std::filesystem::remove_all(replayData, ec);
+    return code;
+  }
+  // Recording: the session's last line once the run is over.
+  struct Finish {
+    morva::Session* s;
+    morva::GameApp& app;
+    ~Finish() {
+      if (s) s->Finish(app);
+    }
+  } finish{session.get(), app};
   std::unique_ptr<morva::WindowApp> windowed;
   if (window) {
     windowed = std::make_unique<morva::WindowApp>(app, std::move(window));
