@@ -235,6 +235,7 @@ void GameApp::ProvideServices() {
 void GameApp::Start() {
   if (started_) return;
   started_ = true;
+  if (session_) session_->Started();
   if (!engine_->LoadSceneNow(kFirstScene))
     engine_->log().Write(std::string("The first scene '") + kFirstScene + "' could not be loaded");
 }

@@ -91,6 +91,8 @@ int RunMorva(int argc, char** argv) {
     }
   }
 
+  // Play in a window is recorded from launch, for F10's bug report.
+  if (!session && window) session = morva::Session::InMemory(morva::Session::kWindowCap);
   morva::GameApp app(options, options.driver, session.get());
   std::string error;
   if (!app.Init(error)) {
@@ -120,13 +122,27 @@ int RunMorva(int argc, char** argv) {
       windowed.reset();
     }
   }
+  if (windowed && session) {
+    morva::Session* s = session.get();
+    windowed->SetBugReportHandler(
+        [s, &app](const std::filesystem::path& file) { return s->SaveReport(app, file); });
+    windowed->SetLogWriter([s, &app](const std::string& line) { s->LogFromOutside(app, line); });
+  }
   if (options.driver) {
     std::ios::sync_with_stdio(false);
     morva::Driver driver(app);
     if (windowed) windowed->AttachToDriver(driver);
     return driver.Run(std::cin, std::cout);
   }
-  if (windowed) return windowed->Run();
+  if (windowed) {
+    if (session) {
+      morva::Session* s = session.get();
+      windowed->SetBugReportHandler(
+          [s, &app](const std::filesystem::path& file) { return s->SaveReport(app, file); });
+      windowed->SetLogWriter([s, &app](const std::string& line) { s->LogFromOutside(app, line); });
+    }
+    return windowed->Run();
+  }
   return app.RunHeadless();
 }
 

@@ -311,8 +311,10 @@ void Session::OnReading(double reading) {
   Json line = Json::object();
   if (!inputs_.empty()) line["in"] = std::move(inputs_);
   inputs_ = Json::array();
+  if (!logs_.empty()) line["log"] = std::move(logs_);
+  logs_ = Json::array();
   line["c"] = reading;
-  if (app_) {
+  if (headerWritten_) {
     // What the window (its size) and the driver (the network) change
     // between frames.
     const Device& d = app_->device();
@@ -333,64 +335,121 @@ void Session::FlushFrame() {
   frame_ = Json::object();
   haveFrame_ = false;
   ++frames_;
-  if (!app_) {
+  if (!headerWritten_) {
     lines_.push_back(std::move(line));  // the header is not written yet
     return;
   }
-  out_ << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+  Write(line);
+}
+
+void Session::Write(const Json& line) {
+  std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
+  text += '\n';
+  if (!inMemory_) {
+    out_ << text;
+    return;
+  }
+  if (overCap_) return;
+  if (memory_.size() + text.size() > cap_) {
+    overCap_ = true;
+    std::string().swap(memory_);
+    std::cerr << "morva: the session's recording passed its cap of " << (cap_ >> 20)
+              << " MiB; F10 has nothing to save from now on\n";
+    return;
+  }
+  memory_ += text;
+}
+
+std::unique_ptr<Session> Session::InMemory(size_t cap) {
+  std::unique_ptr<Session> s(new Session());
+  s->inMemory_ = true;
+  s->cap_ = cap;
+  s->frame_ = Json::object();
+  return s;
+}
+
+std::string Session::SaveReport(GameApp& app, const std::filesystem::path& file) {
+  if (overCap_)
+    return "no bug report: the recording passed its cap of " + std::to_string(cap_ >> 20) + " MiB";
+  std::error_code ec;
+  std::filesystem::create_directories(file.parent_path(), ec);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << memory_;
+  if (haveFrame_) out << frame_.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+  const Json end = {{"end", {{"frames", frames_ + (haveFrame_ ? 1 : 0)}, {"digest", SessionDigest(app)}}}};
+  out << end.dump() << '\n';
+  out.close();
+  if (!out) return "cannot write the bug report " + file.string();
+  return "bug report saved: " + file.string() + " (replay it with morva --replay FILE)";
+}
+
+void Session::LogFromOutside(GameApp& app, const std::string& line) {
+  app.engine().log().Write(line);
+  logs_.push_back(line);
 }
 
 void Session::Attach(GameApp& app) {
   app_ = &app;
-  Engine& engine = app.engine();
+  if (!replaying_)
+    app.input().SetPostObserver([this](const PointerEvent& e) {
+      inputs_.push_back({PhaseName(e.phase), e.id, e.position.x, e.position.y});
+    });
+  app.engine().mainThread().SetSequencer(this);
+}
+
+void Session::Started() {
+  GameApp& app = *app_;
   if (replaying_) {
     if (header_.contains("screen")) ApplyScreen(app, header_["screen"]);
+    app.device().SetReachable(header_.value("reachable", true));
     for (const auto& [key, value] : header_["prefs"].items()) {
       if (value.is_number_integer())
         app.prefs().SetInt(key, value.get<int>());
       else
         app.prefs().SetString(key, value.get<std::string>());
     }
-  } else {
-    Json prefs = Json::object();
-    for (const PrefStore::Entry& entry : app.prefs().All()) {
-      if (const int* i = std::get_if<int>(&entry.value))
-        prefs[entry.key] = *i;
-      else
-        prefs[entry.key] = std::get<std::string>(entry.value);
-    }
-    const ScreenInfo& sc = app.device().screen;
-    screen_ = {sc.width,          sc.height,         sc.dpi, sc.safeArea.x, sc.safeArea.y,
-               sc.safeArea.width, sc.safeArea.height};
-    reachable_ = app.device().reachable();
-    Json cache = Json::array();
-    std::error_code ec;
-    const std::filesystem::path data = ResolveDataDir(app.options());
-    for (auto it = std::filesystem::recursive_directory_iterator(data, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-      if (it->is_regular_file(ec)) cache.push_back(std::filesystem::relative(it->path(), data, ec).string());
-    Json header = {{"kind", kKind},
-                   {"version", GameVersion()},
-                   {"seed", app.options().seed},
-                   {"offline", app.options().offline},
-                   {"deployment", app.settings().deployment},
-                   {"sim", app.settings().sim},
-                   {"prefs", prefs},
-                   {"screen", screen_},
-                   {"dataFiles", cache}};
-    out_ << header.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
-    for (const Json& line : lines_) out_ << line.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
-    lines_.clear();
-    app.input().SetPostObserver([this](const PointerEvent& e) {
-      inputs_.push_back({PhaseName(e.phase), e.id, e.position.x, e.position.y});
-    });
+    return;
   }
-  engine.mainThread().SetSequencer(this);
+  // What the game starts from: set before its first scene loads (the
+  // driver may set preferences before that).
+  Json prefs = Json::object();
+  for (const PrefStore::Entry& entry : app.prefs().All()) {
+    if (const int* i = std::get_if<int>(&entry.value))
+      prefs[entry.key] = *i;
+    else
+      prefs[entry.key] = std::get<std::string>(entry.value);
+  }
+  const ScreenInfo& sc = app.device().screen;
+  screen_ = {sc.width,          sc.height,         sc.dpi, sc.safeArea.x, sc.safeArea.y,
+             sc.safeArea.width, sc.safeArea.height};
+  reachable_ = app.device().reachable();
+  Json cache = Json::array();
+  std::error_code ec;
+  const std::filesystem::path data = ResolveDataDir(app.options());
+  for (auto it = std::filesystem::recursive_directory_iterator(data, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+    if (it->is_regular_file(ec)) cache.push_back(std::filesystem::relative(it->path(), data, ec).string());
+  Json header = {{"kind", kKind},
+                 {"version", GameVersion()},
+                 {"seed", app.options().seed},
+                 {"offline", app.options().offline},
+                 {"reachable", reachable_},
+                 {"deployment", app.settings().deployment},
+                 {"sim", app.settings().sim},
+                 {"prefs", prefs},
+                 {"screen", screen_},
+                 {"dataFiles", cache}};
+  Write(header);
+  headerWritten_ = true;
+  for (const Json& line : lines_) Write(line);
+  lines_.clear();
+  inputs_ = Json::array();  // posted before the game began: never applied to it
 }
 
 void Session::Finish(GameApp& app) {
   FlushFrame();
   app.engine().mainThread().SetSequencer(nullptr);
+  if (inMemory_) return;
   Json end = {{"end", {{"frames", frames_}, {"digest", SessionDigest(app)}}}};
   out_ << end.dump() << '\n';
   out_.flush();
@@ -508,11 +567,12 @@ std::unique_ptr<Session> Session::ForReplay(const std::filesystem::path& file, s
 
 int Session::Replay(GameApp& app, std::ostream& out) {
   Engine& engine = app.engine();
-  app.Start();
+  app.Start();  // calls Started()
   while (reading_ < lines_.size()) {
     const Json& line = lines_[reading_];
     if (auto it = line.find("screen"); it != line.end()) ApplyScreen(app, *it);
     if (auto it = line.find("reachable"); it != line.end()) app.device().SetReachable(it->get<bool>());
+    for (const Json& l : line.value("log", Json::array())) engine.log().Write(l.get<std::string>());
     for (const Json& e : lines_[reading_].value("in", Json::array())) {
       const std::string phase = e[0].get<std::string>();
       app.input().Post({phase == "down"   ? PointerPhase::Down

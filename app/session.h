@@ -51,6 +51,16 @@ class Session final : public MainThreadQueue::Sequencer {
 
   // Opens FILE for writing; null with `error` set when it cannot.
   static std::unique_ptr<Session> ForRecording(const std::filesystem::path& file, std::string& error);
+  // Keeps the session in memory, up to `cap` bytes (the window's default,
+  // saved by F10 with SaveReport); past the cap it stops recording.
+  static std::unique_ptr<Session> InMemory(size_t cap);
+  static constexpr size_t kWindowCap = size_t{64} << 20;  // 64 MiB
+  // Writes the session so far, ended as a finished one would be (its
+  // digest is the current state's), to `file`; answers the line to show.
+  std::string SaveReport(GameApp& app, const std::filesystem::path& file);
+  // A log line from outside the game (the window's): written to the log
+  // now and replayed before the same frame.
+  void LogFromOutside(GameApp& app, const std::string& line);
   // Reads and checks FILE: a recording of this version, not cut short. Null
   // with `error` one line when it is not.
   static std::unique_ptr<Session> ForReplay(const std::filesystem::path& file, std::string& error);
@@ -69,9 +79,11 @@ class Session final : public MainThreadQueue::Sequencer {
   // Recording: the hook CurlHttp calls with each result.
   CurlHttpOptions::Delivered RecordHttp();
 
-  // After GameApp::Init: writes the header (recording) and hooks the input
-  // and the main-thread queue.
+  // After GameApp::Init: hooks the input and the main-thread queue.
   void Attach(GameApp& app);
+  // GameApp::Start calls this before the first scene loads: recording, the
+  // header is written (what the game starts from); replaying, it is applied.
+  void Started();
   // Replaying: runs every recorded frame; returns the exit code (0 when the
   // digests agree, 1 when not) after printing both digests on `out`.
   int Replay(GameApp& app, std::ostream& out);
@@ -97,10 +109,17 @@ class Session final : public MainThreadQueue::Sequencer {
   bool replaying_ = false;
   GameApp* app_ = nullptr;
   // Recording.
+  void Write(const Json& line);
   std::ofstream out_;
+  bool inMemory_ = false;
+  std::string memory_;
+  size_t cap_ = 0;
+  bool overCap_ = false;
+  Json logs_ = Json::array();    // outside log lines for the next frame's line
   Json frame_;                   // the line being filled
   Json inputs_ = Json::array();  // pointer events for the next frame's line
   bool haveFrame_ = false;
+  bool headerWritten_ = false;
   uint64_t frames_ = 0;
   Json screen_;            // the device's screen as last written
   bool reachable_ = true;  // the network as last written

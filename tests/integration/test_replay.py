@@ -25,6 +25,7 @@ from morva_driver import Game, offline_deployment, run_once
 from test_remote_chain import links
 from test_switchboard import Server, copy_sample
 from test_window import WindowGame, screenshot_dir
+from test_window_keys import WindowKeys
 
 REPLAY_TIMEOUT = 600  # seconds of wall time a replay may take at most (it takes well under one)
 SETTLE = 30.0
@@ -64,6 +65,35 @@ class Replay(unittest.TestCase):
             final = game.state()["digest"]
             game.quit()
         self.assert_same_end(final)
+
+    @unittest.skipIf(shutil.which("xvfb-run") is None, "xvfb-run is not installed (Debian package xvfb)")
+    @unittest.skipIf(shutil.which("xdotool") is None, "xdotool is not installed (Debian package xdotool)")
+    def test_f10_in_a_window_saves_the_session_so_far_as_a_replay_next_to_the_screenshots(self):
+        shots = os.path.join(self.folder, "shots")
+        with WindowGame(shots) as game:
+            bot = DriverBot(game)
+            game.prefs_set("UnlockLevels", 2)
+            game.step()
+            bot.through_menus_to_level(1)
+            game.step(30)
+            WindowKeys(game).press("F10")
+            for _ in range(600):
+                game.step()
+                reports = [n for n in os.listdir(shots) if n.endswith(".replay.jsonl")] if os.path.isdir(shots) else []
+                if reports:
+                    break
+            self.assertEqual(len(reports), 1, "F10 saved no bug report")
+            game.quit()
+        report = os.path.join(shots, reports[0])
+        with open(report) as f:
+            header = json.loads(f.readline())
+        # The preferences it started from (set before the first frame ran) and its data files.
+        self.assertEqual(header["prefs"].get("UnlockLevels"), 2, header["prefs"])
+        self.assertIn("prefs.sqlite3", header["dataFiles"])
+        r = self.replay(report)
+        recorded, replayed = digests(r.stdout)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(recorded, replayed)
 
     def switchboard_session(self):
         """A launch whose remote chain and more-games activator point at a
