@@ -12,6 +12,7 @@
 #include "platform/core/object.h"
 #include "platform/image/image.h"
 #include "platform/sdk/event_journal.h"
+#include "platform/sdk/sim/simulators.h"
 
 namespace morva {
 
@@ -313,6 +314,8 @@ void Session::OnReading(double reading) {
   inputs_ = Json::array();
   if (!logs_.empty()) line["log"] = std::move(logs_);
   logs_ = Json::array();
+  if (!actions_.empty()) line["sdk"] = std::move(actions_);
+  actions_ = Json::array();
   line["c"] = reading;
   if (headerWritten_) {
     // What the window (its size) and the driver (the network) change
@@ -390,10 +393,13 @@ void Session::LogFromOutside(GameApp& app, const std::string& line) {
 
 void Session::Attach(GameApp& app) {
   app_ = &app;
-  if (!replaying_)
+  if (!replaying_) {
     app.input().SetPostObserver([this](const PointerEvent& e) {
       inputs_.push_back({PhaseName(e.phase), e.id, e.position.x, e.position.y});
     });
+    if (auto* sims = app.engine().Service<sdk::sim::Simulators>())
+      sims->onPlayerAction = [this](const std::string& action) { actions_.push_back(action); };
+  }
   app.engine().mainThread().SetSequencer(this);
 }
 
@@ -444,6 +450,7 @@ void Session::Started() {
   for (const Json& line : lines_) Write(line);
   lines_.clear();
   inputs_ = Json::array();  // posted before the game began: never applied to it
+  actions_ = Json::array();
 }
 
 void Session::Finish(GameApp& app) {
@@ -573,6 +580,12 @@ int Session::Replay(GameApp& app, std::ostream& out) {
     if (auto it = line.find("screen"); it != line.end()) ApplyScreen(app, *it);
     if (auto it = line.find("reachable"); it != line.end()) app.device().SetReachable(it->get<bool>());
     for (const Json& l : line.value("log", Json::array())) engine.log().Write(l.get<std::string>());
+    for (const Json& a : line.value("sdk", Json::array())) {
+      std::string error;
+      auto* sims = engine.Service<sdk::sim::Simulators>();
+      if (!sims || !sdk::sim::PlayerAction(*sims, a.get<std::string>(), error))
+        Diverge("the player's " + a.get<std::string>() + " was refused: " + error);
+    }
     for (const Json& e : lines_[reading_].value("in", Json::array())) {
       const std::string phase = e[0].get<std::string>();
       app.input().Post({phase == "down"   ? PointerPhase::Down

@@ -115,9 +115,10 @@ class Session final : public MainThreadQueue::Sequencer {
   std::string memory_;
   size_t cap_ = 0;
   bool overCap_ = false;
-  Json logs_ = Json::array();    // outside log lines for the next frame's line
-  Json frame_;                   // the line being filled
-  Json inputs_ = Json::array();  // pointer events for the next frame's line
+  Json logs_ = Json::array();     // outside log lines for the next frame's line
+  Json actions_ = Json::array();  // the player's answers on the SDKs' screens, likewise
+  Json frame_;                    // the line being filled
+  Json inputs_ = Json::array();   // pointer events for the next frame's line
   bool haveFrame_ = false;
   bool headerWritten_ = false;
   uint64_t frames_ = 0;
