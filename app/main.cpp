@@ -54,9 +54,7 @@ int RunMorva(int argc, char** argv) {
     }
     // A replay runs headless in a fresh data folder holding the recorded
     // preferences, on the recorded seed and network state.
-    options.headless = true;
-    options.seed = session->header().value("seed", options.seed);
-    options.offline = session->header().value("offline", false);
+    session->ApplyTo(options);
     // A --data-dir given is kept (to look into after the replay).
     if (options.dataDir.empty()) {
       std::string dir = (std::filesystem::temp_directory_path() / "morva-replay-XXXXXX").string();
@@ -106,14 +104,6 @@ int RunMorva(int argc, char** argv) {
     if (!replayData.empty()) std::filesystem::remove_all(replayData, ec);
     return code;
   }
-  // Recording: the session's last line once the run is over.
-  struct Finish {
-    morva::Session* s;
-    morva::GameApp& app;
-    ~Finish() {
-      if (s) s->Finish(app);
-    }
-  } finish{session.get(), app};
   std::unique_ptr<morva::WindowApp> windowed;
   if (window) {
     windowed = std::make_unique<morva::WindowApp>(app, std::move(window));
@@ -128,22 +118,20 @@ int RunMorva(int argc, char** argv) {
         [s, &app](const std::filesystem::path& file) { return s->SaveReport(app, file); });
     windowed->SetLogWriter([s, &app](const std::string& line) { s->LogFromOutside(app, line); });
   }
+  int code = 0;
   if (options.driver) {
     std::ios::sync_with_stdio(false);
     morva::Driver driver(app);
     if (windowed) windowed->AttachToDriver(driver);
-    return driver.Run(std::cin, std::cout);
+    code = driver.Run(std::cin, std::cout);
+  } else if (windowed) {
+    code = windowed->Run();
+  } else {
+    code = app.RunHeadless();
   }
-  if (windowed) {
-    if (session) {
-      morva::Session* s = session.get();
-      windowed->SetBugReportHandler(
-          [s, &app](const std::filesystem::path& file) { return s->SaveReport(app, file); });
-      windowed->SetLogWriter([s, &app](const std::string& line) { s->LogFromOutside(app, line); });
-    }
-    return windowed->Run();
-  }
-  return app.RunHeadless();
+  // Recording: the session's last line once the run is over.
+  if (session) session->Finish(app);
+  return code;
 }
 
 }  // namespace

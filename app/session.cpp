@@ -520,6 +520,12 @@ void Session::Diverge(const std::string& why) {
 
 // ---- Replaying -------------------------------------------------------------
 
+void Session::ApplyTo(AppOptions& options) const {
+  options.headless = true;
+  options.seed = header_.value("seed", options.seed);
+  options.offline = header_.value("offline", false);
+}
+
 std::unique_ptr<Session> Session::ForReplay(const std::filesystem::path& file, std::string& error) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {

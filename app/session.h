@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "app/options.h"
 #include "platform/core/main_thread_queue.h"
 #include "platform/core/time.h"
 #include "platform/input/input.h"
@@ -66,6 +67,8 @@ class Session final : public MainThreadQueue::Sequencer {
   static std::unique_ptr<Session> ForReplay(const std::filesystem::path& file, std::string& error);
 
   bool replaying() const { return replaying_; }
+  // Replaying: runs headless on the recorded seed and network state.
+  void ApplyTo(AppOptions& options) const;
   // The clock the engine reads: `inner` is noted when recording; replaying,
   // the recorded readings come back in turn.
   std::unique_ptr<Clock> WrapClock(std::unique_ptr<Clock> inner);
