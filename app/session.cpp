@@ -76,6 +76,15 @@ void ApplyScreen(GameApp& app, const nlohmann::json& v) {
   sc.safeArea = {v[3].get<float>(), v[4].get<float>(), v[5].get<float>(), v[6].get<float>()};
 }
 
+bool ValidUtf8(const std::string& text) {
+  try {
+    (void)nlohmann::json(text).dump();
+    return true;
+  } catch (const nlohmann::json::exception&) {
+    return false;
+  }
+}
+
 const char* PhaseName(PointerPhase p) {
   return p == PointerPhase::Down ? "down" : p == PointerPhase::Move ? "move" : "up";
 }
@@ -186,7 +195,9 @@ class Session::ReplayHttp final : public Http {
       j->Record(engine_.time().realtimeSinceStartup(), "http", event, std::move(details));
   }
 
-  static void Fill(const Json& rec, HttpResult& r, const PictureBudget&) { r.body = rec.value("body", ""); }
+  static void Fill(const Json& rec, HttpResult& r, const PictureBudget&) {
+    r.body = rec.contains("bodyHex") ? Unhex(rec["bodyHex"].get<std::string>()) : rec.value("body", "");
+  }
   static void Fill(const Json& rec, ImageResult& r, const PictureBudget& budget) {
     r.validators.etag = rec.value("etag", "");
     r.validators.lastModified = rec.value("lastModified", "");
@@ -267,13 +278,18 @@ std::shared_ptr<Http> Session::MakeReplayHttp(Engine& engine) {
 CurlHttpOptions::Delivered Session::RecordHttp() {
   CurlHttpOptions::Delivered d;
   d.text = [this](uint64_t tag, const std::string& url, const HttpResult& r) {
-    frame_["h"].push_back({{"tag", tag},
-                           {"url", url},
-                           {"status", r.status},
-                           {"networkError", r.networkError},
-                           {"httpError", r.httpError},
-                           {"error", r.error},
-                           {"body", r.body}});
+    Json h = {{"tag", tag},
+              {"url", url},
+              {"status", r.status},
+              {"networkError", r.networkError},
+              {"httpError", r.httpError},
+              {"error", r.error}};
+    // A body that is not UTF-8 text is kept byte for byte as hex.
+    if (ValidUtf8(r.body))
+      h["body"] = r.body;
+    else
+      h["bodyHex"] = Hex(r.body);
+    frame_["h"].push_back(std::move(h));
   };
   d.image = [this](uint64_t tag, const std::string& url, const ImageResult& r) {
     frame_["h"].push_back({{"tag", tag},
@@ -580,6 +596,16 @@ std::unique_ptr<Session> Session::ForReplay(const std::filesystem::path& file, s
 
 int Session::Replay(GameApp& app, std::ostream& out) {
   Engine& engine = app.engine();
+  // Only the names of the data folder's files are recorded: cached files
+  // the recorded run started with are not there now.
+  size_t cached = 0;
+  for (const Json& name : header_.value("dataFiles", Json::array()))
+    if (name.get<std::string>().rfind("prefs.sqlite3", 0) != 0 && name.get<std::string>() != "player.log")
+      ++cached;
+  if (cached)
+    std::cerr
+        << "morva: the recorded run started with " << cached
+        << " more files in its data folder (see the header's dataFiles); this replay starts without them\n";
   app.Start();  // calls Started()
   while (reading_ < lines_.size()) {
     const Json& line = lines_[reading_];

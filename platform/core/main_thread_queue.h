@@ -36,8 +36,9 @@ class MainThreadQueue {
 
   void Post(std::function<void()> task) { Post(0, std::move(task)); }
   void Post(uint64_t tag, std::function<void()> task);
-  // A fresh tag (main thread only, so a run hands them out in its own order).
-  uint64_t NewTag() { return ++lastTag_; }
+  // A fresh tag. Taken on the main thread, as work is asked for, a run hands
+  // them out in its own order every time.
+  uint64_t NewTag() { return lastTag_.fetch_add(1, std::memory_order_relaxed) + 1; }
   // Null: every task posted before a drain runs in it, in posting order.
   void SetSequencer(Sequencer* sequencer) { sequencer_ = sequencer; }
   // Runs every task posted before the call, in posting order, on the caller's
@@ -56,7 +57,7 @@ class MainThreadQueue {
   std::condition_variable posted_;
   std::vector<Entry> tasks_;
   std::vector<Entry> running_;
-  uint64_t lastTag_ = 0;
+  std::atomic<uint64_t> lastTag_{0};
   Sequencer* sequencer_ = nullptr;
   std::atomic<int> jobs_{0};
 };
