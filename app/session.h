@@ -5,9 +5,11 @@
 // version, the seed, the settings, the preferences and the data folder's
 // cache names the run started from; then one line per clock reading (one a
 // frame) with what entered the game since the previous one: pointer events,
-// the order in which the main-thread queue ran tasks posted from other
-// threads (by their tags), and each HTTP result as its request got it; and a
-// last line with the frame count and the digest the run ended with.
+// the player's answers on the simulated SDKs' screens, the screen and the
+// network switch when they change, the wall clock's readings, the order in
+// which the main-thread queue ran tasks posted from other threads (by their
+// tags), and each HTTP result as its request got it; and a last line with
+// the frame count and the digest the run ended with.
 //
 // Replaying (`--replay FILE`) runs the same frames headless on the recorded
 // readings, posts the recorded pointer events before the frame that applied
@@ -129,7 +131,7 @@ class Session final : public MainThreadQueue::Sequencer {
   bool reachable_ = true;  // the network as last written
   // Replaying.
   Json header_;
-  std::vector<Json> lines_;  // one per reading
+  std::vector<Json> lines_;  // one per reading (recording: those before the header)
   size_t reading_ = 0;       // the next reading to hand out
   size_t drain_ = 0;         // drains run in the current frame
   std::map<uint64_t, Json> http_;
