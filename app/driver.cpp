@@ -1,5 +1,7 @@
 #include "app/driver.h"
 
+#include "app/session.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -127,7 +129,10 @@ const std::vector<Driver::Command>& Driver::Commands() {
        {{"seconds", "seconds of real time, 0 or more; at most 100000 frames of dt"}, kDt},
        &Driver::OnRun,
        "advance frames until that time has passed"},
-      {"state", {}, &Driver::OnState, "scene, frame, time, realtime, timeScale, quality, started (window)"},
+      {"state",
+       {},
+       &Driver::OnState,
+       "scene, frame, time, realtime, timeScale, quality, started, digest (window)"},
       {"settle",
        {{"timeout", "seconds to wait at most, 0 to 600 (default 5)"}},
        &Driver::OnSettle,
@@ -421,6 +426,7 @@ Json Driver::OnState(const Json&) {
   Json r = Frame();
   r["quality"] = app_.device().qualityLevel();
   r["started"] = app_.started();
+  r["digest"] = SessionDigest(app_);
   if (windowState_) r["window"] = windowState_();
   return r;
 }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/autoplay.h"
+#include "app/session.h"
 #include "formats/deployment_settings.h"
 #include "imports/imports.h"
 #include "platform/anim/animation_system.h"
@@ -77,7 +78,8 @@ std::vector<std::string> IndexedLogSink::Since(size_t since) const {
   return out;
 }
 
-GameApp::GameApp(AppOptions options, bool manualClock) : options_(std::move(options)) {
+GameApp::GameApp(AppOptions options, bool manualClock, Session* session)
+    : options_(std::move(options)), session_(session) {
   Engine::Options eo;
   // The bot plays on a manual clock too: as fast as the machine goes, and
   // the same way every time.
@@ -86,6 +88,8 @@ GameApp::GameApp(AppOptions options, bool manualClock) : options_(std::move(opti
     manualClock_ = clock.get();
     eo.clock = std::move(clock);
   }
+  if (session_)
+    eo.clock = session_->WrapClock(eo.clock ? std::move(eo.clock) : std::make_unique<SteadyClock>());
   eo.seed = options_.seed;
   engine_ = std::make_unique<Engine>(std::move(eo));
 }
@@ -114,6 +118,12 @@ bool GameApp::Init(std::string& error) {
 bool GameApp::ReadSettingsFiles(std::string& error) {
   const std::filesystem::path assets = ResolveAssetsDir(options_);
   settings_ = std::make_shared<AppSettings>();
+  if (session_ && session_->replaying()) {
+    // The settings the recorded run read.
+    settings_->deployment = session_->header().value("deployment", Json::object());
+    settings_->sim = session_->header().value("sim", Json::object());
+    return true;
+  }
   const bool configGiven = !options_.configFile.empty(), simGiven = !options_.simFile.empty();
   return ReadSettings(configGiven ? options_.configFile : assets / "config" / "deployment.json", configGiven,
                       settings_->deployment, error) &&
@@ -166,6 +176,13 @@ void GameApp::InstallSystems() {
   Log& log = engine_->log();
   const std::filesystem::path assets = ResolveAssetsDir(options_);
   sdk::sim::Install(*engine_, settings_->sim, *events_, options_.driver);
+  if (session_)
+    if (auto* sims = engine_->Service<sdk::sim::Simulators>(); sims && sims->review)
+      sims->review->SetWallClock(session_->WrapWallClock([] {
+        return std::chrono::duration_cast<std::chrono::seconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+      }));
 
   input_ = std::make_shared<Input>();
   Input* input = input_.get();
@@ -187,7 +204,15 @@ void GameApp::InstallSystems() {
   http.journal = [events = events_, engine = engine_.get()](const std::string& event, Json details) {
     events->Record(engine->time().realtimeSinceStartup(), "http", event, std::move(details));
   };
-  HttpClient::Install(*engine_, std::move(http));
+  if (session_ && session_->replaying()) {
+    engine_->Provide<Http>(session_->MakeReplayHttp(*engine_));
+  } else {
+#ifndef __EMSCRIPTEN__
+    // The web build's fetch client has no delivery hook yet: a page records no HTTP.
+    if (session_) http.delivered = session_->RecordHttp();
+#endif
+    HttpClient::Install(*engine_, std::move(http));
+  }
   AudioSystem& audio = AudioSystem::Install(*engine_);
   if (std::filesystem::exists(assets / "audio" / "clips.json"))
     audio.clips().LoadFile(assets / "audio" / "clips.json", log);
@@ -223,6 +248,7 @@ void GameApp::ProvideServices() {
 void GameApp::Start() {
   if (started_) return;
   started_ = true;
+  if (session_) session_->Started();
   if (!engine_->LoadSceneNow(kFirstScene))
     engine_->log().Write(std::string("The first scene '") + kFirstScene + "' could not be loaded");
 }

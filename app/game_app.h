@@ -37,9 +37,13 @@ class IndexedLogSink final : public LogSink {
   size_t base_ = 0;
 };
 
+class Session;
+
 class GameApp {
  public:
-  GameApp(AppOptions options, bool manualClock);
+  // `session`, when given, records the run or replays a recorded one (it
+  // must outlive the app).
+  GameApp(AppOptions options, bool manualClock, Session* session = nullptr);
   ~GameApp();
 
   // Opens the data folder, the store and the settings. On a problem the
@@ -79,6 +83,7 @@ class GameApp {
   std::filesystem::path SimFile() const;
 
   AppOptions options_;
+  Session* session_ = nullptr;
   std::unique_ptr<Engine> engine_;
   ManualClock* manualClock_ = nullptr;
   ComponentRegistry registry_;

@@ -19,6 +19,7 @@
 #include "app/driver.h"
 #include "app/game_app.h"
 #include "app/options.h"
+#include "app/session.h"
 
 namespace {
 
@@ -42,6 +43,35 @@ int RunMorva(int argc, char** argv) {
     return parsed.exitCode;
   }
   morva::AppOptions options = *parsed.options;
+  std::unique_ptr<morva::Session> session;
+  std::filesystem::path replayData;
+  if (!options.replayFile.empty()) {
+    std::string error;
+    session = morva::Session::ForReplay(options.replayFile, error);
+    if (!session) {
+      std::cerr << "morva: " << error << '\n';
+      return 2;
+    }
+    // A replay runs headless in a fresh data folder holding the recorded
+    // preferences, on the recorded seed and network state.
+    session->ApplyTo(options);
+    // A --data-dir given is kept (to look into after the replay).
+    if (options.dataDir.empty()) {
+      std::string dir = (std::filesystem::temp_directory_path() / "morva-replay-XXXXXX").string();
+      if (!mkdtemp(dir.data())) {
+        std::cerr << "morva: cannot make a data folder for the replay\n";
+        return 2;
+      }
+      options.dataDir = replayData = dir;
+    }
+  } else if (!options.recordFile.empty()) {
+    std::string error;
+    session = morva::Session::ForRecording(options.recordFile, error);
+    if (!session) {
+      std::cerr << "morva: " << error << '\n';
+      return 2;
+    }
+  }
 
   std::unique_ptr<morva::DesktopWindow> window;
   if (!options.headless) {
@@ -59,11 +89,20 @@ int RunMorva(int argc, char** argv) {
     }
   }
 
-  morva::GameApp app(options, options.driver);
+  // Play in a window is recorded from launch, for F10's bug report.
+  if (!session && window) session = morva::Session::InMemory(morva::Session::kWindowCap);
+  morva::GameApp app(options, options.driver, session.get());
   std::string error;
   if (!app.Init(error)) {
     std::cerr << "morva: " << error << '\n';
     return 2;
+  }
+  if (session) session->Attach(app);
+  if (session && session->replaying()) {
+    const int code = session->Replay(app, std::cout);
+    std::error_code ec;
+    if (!replayData.empty()) std::filesystem::remove_all(replayData, ec);
+    return code;
   }
   std::unique_ptr<morva::WindowApp> windowed;
   if (window) {
@@ -73,14 +112,26 @@ int RunMorva(int argc, char** argv) {
       windowed.reset();
     }
   }
+  if (windowed && session) {
+    morva::Session* s = session.get();
+    windowed->SetBugReportHandler(
+        [s, &app](const std::filesystem::path& file) { return s->SaveReport(app, file); });
+    windowed->SetLogWriter([s, &app](const std::string& line) { s->LogFromOutside(app, line); });
+  }
+  int code = 0;
   if (options.driver) {
     std::ios::sync_with_stdio(false);
     morva::Driver driver(app);
     if (windowed) windowed->AttachToDriver(driver);
-    return driver.Run(std::cin, std::cout);
+    code = driver.Run(std::cin, std::cout);
+  } else if (windowed) {
+    code = windowed->Run();
+  } else {
+    code = app.RunHeadless();
   }
-  if (windowed) return windowed->Run();
-  return app.RunHeadless();
+  // Recording: the session's last line once the run is over.
+  if (session) session->Finish(app);
+  return code;
 }
 
 }  // namespace

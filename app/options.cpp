@@ -48,6 +48,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const s
   app.add_option("--screenshot-dir", screenshots, "Folder the screenshot command writes PNG files to");
   app.add_flag("--draw-every-frame", o.drawEveryFrame,
                "Driver in a window: draw every stepped frame, not only each command's last one");
+  std::string record, replay;
+  app.add_option("--record", record, "Write everything that enters the game to FILE, frame by frame");
+  app.add_option("--replay", replay, "Run a recorded session headless and compare its digest")
+      ->check(CLI::ExistingFile);
   bool listCommands = false;
   app.add_flag("--driver-commands", listCommands, "Print the driver's commands and their members, then exit");
   if (!driverCommands.empty())
@@ -76,6 +80,13 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& args, const s
     result.message = "morva: --driver and --autoplay cannot be used together";
     return result;
   }
+  if (!replay.empty() && (o.driver || !o.autoplay.empty() || !record.empty())) {
+    result.exitCode = 2;
+    result.message = "morva: --replay cannot be used with --driver, --autoplay or --record";
+    return result;
+  }
+  o.recordFile = record;
+  o.replayFile = replay;
   o.dataDir = dataDir;
   o.configFile = config;
   o.simFile = sim;

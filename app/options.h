@@ -25,6 +25,8 @@ struct AppOptions {
   // A windowed game under the driver draws every frame it steps (for someone
   // watching), not just the last frame of each command and a display's rate.
   bool drawEveryFrame = false;
+  std::filesystem::path recordFile;  // --record: write the session to this file
+  std::filesystem::path replayFile;  // --replay: run this recorded session headless
 };
 
 struct ParsedCommandLine {

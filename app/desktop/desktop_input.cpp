@@ -262,17 +262,20 @@ void DesktopInput::Back() {
 bool DesktopInput::CloseOverlay() {
   auto* sims = engine_.Service<sdk::sim::Simulators>();
   if (!sims) return false;
-  std::string error;
-  bool ok = true;
+  const char* action = nullptr;
   if (sims->admob && sims->admob->Showing())
-    ok = sims->admob->Close(error);
+    action = "admob.close";
   else if (sims->second && !sims->second->Showing().empty())
-    ok = sims->second->Finish("", sdk::ShowResult::Skipped, error);
+    action = "second.skip";
   else if (sims->review && sims->review->promptShowing())
-    ok = sims->review->Answer("later", error);
+    action = "review.later";
   else
     return false;
-  if (!ok) engine_.log().Write("Input: Escape: " + error);
+  std::string error;
+  if (!sdk::sim::PlayerAction(*sims, action, error))
+    engine_.log().Write("Input: Escape: " + error);
+  else if (sims->onPlayerAction)
+    sims->onPlayerAction(action);
   return true;
 }
 

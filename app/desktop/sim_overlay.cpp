@@ -302,38 +302,42 @@ bool SimOverlay::HandlePointer(const PointerEvent& event) {
 void SimOverlay::Perform(Action action) {
   Simulators* s = engine_.Service<Simulators>();
   if (!s) return;
-  std::string error, when;
-  bool ok = true;
+  const char* name = nullptr;
   switch (action) {
     case Action::AdmobClose:
-      ok = s->admob->Close(error);
+      name = "admob.close";
       break;
     case Action::AdmobEarn:
-      ok = s->admob->Earn(error, when);
+      name = "admob.earn";
       break;
     case Action::SecondSkip:
-      ok = s->second->Finish("", sdk::ShowResult::Skipped, error);
+      name = "second.skip";
       break;
     case Action::SecondFinish:
-      ok = s->second->Finish("", sdk::ShowResult::Finished, error);
+      name = "second.finish";
       break;
     case Action::Rate:
-      ok = s->review->Answer("rate", error);
+      name = "review.rate";
       break;
     case Action::Later:
-      ok = s->review->Answer("later", error);
+      name = "review.later";
       break;
     case Action::Never:
-      ok = s->review->Answer("never", error);
+      name = "review.never";
       break;
     case Action::AdmobBanner:
-      ok = s->admob->Click(error);
+      name = "admob.click";
       break;
     case Action::SecondBanner:
     case Action::None:
-      break;
+      return;
   }
-  if (!ok) engine_.log().Write("SimOverlay: " + error);
+  std::string error;
+  if (!PlayerAction(*s, name, error)) {
+    engine_.log().Write("SimOverlay: " + error);
+    return;
+  }
+  if (s->onPlayerAction) s->onPlayerAction(name);
 }
 
 }  // namespace morva

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <iostream>
 #include <thread>
 
 #include "app/desktop/link_opener.h"
@@ -201,7 +202,7 @@ bool WindowApp::HandleOwnEvent(const SDL_Event& e) {
       const SDL_Keycode key = e.key.keysym.sym;
       const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
       if (e.key.repeat)
-        return key == SDLK_F11 || key == SDLK_F12 || key == SDLK_F9 || key == SDLK_F3 ||
+        return key == SDLK_F11 || key == SDLK_F12 || key == SDLK_F10 || key == SDLK_F9 || key == SDLK_F3 ||
                (alt && key == SDLK_RETURN);
       if (key == SDLK_F9 || key == SDLK_F3) {
         ShowPanels(showInspector_ != (key == SDLK_F9), showGraph_ != (key == SDLK_F3));
@@ -216,9 +217,24 @@ bool WindowApp::HandleOwnEvent(const SDL_Event& e) {
         std::time_t now = std::time(nullptr);
         std::strftime(stamp, sizeof stamp, "morva-%Y%m%d-%H%M%S", std::localtime(&now));
         Json r = Screenshot(stamp);
-        app_.engine().log().Write(r.value("ok", false)
-                                      ? "Screenshot: " + r["path"].get<std::string>()
-                                      : "Screenshot: " + r.value("error", std::string("failed")));
+        const std::string line = r.value("ok", false)
+                                     ? "Screenshot: " + r["path"].get<std::string>()
+                                     : "Screenshot: " + r.value("error", std::string("failed"));
+        if (writeLog_)
+          writeLog_(line);
+        else
+          app_.engine().log().Write(line);
+        return true;
+      }
+      if (key == SDLK_F10) {
+        char stamp[48];
+        std::time_t now = std::time(nullptr);
+        std::strftime(stamp, sizeof stamp, "morva-%Y%m%d-%H%M%S.replay.jsonl", std::localtime(&now));
+        // Printed, not logged: the log is part of the state the report replays.
+        std::cerr << "morva: "
+                  << (saveBugReport_ ? saveBugReport_(screenshotDir_ / stamp)
+                                     : "no session is being recorded")
+                  << '\n';
         return true;
       }
       return false;

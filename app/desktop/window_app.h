@@ -25,6 +25,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -88,12 +89,22 @@ class WindowApp {
   // The same picture written to `file` (its folder must exist).
   Json ScreenshotTo(const std::filesystem::path& file);
   std::filesystem::path screenshotDir() const { return screenshotDir_; }
+  // F10 saves a bug report: `save` gets the file to write (in the
+  // screenshot folder) and answers the line to print.
+  void SetBugReportHandler(std::function<std::string(const std::filesystem::path&)> save) {
+    saveBugReport_ = std::move(save);
+  }
+  // Log lines of the window's own (the screenshot's) go through `write`
+  // (a recording session notes them); by default straight to the log.
+  void SetLogWriter(std::function<void(const std::string&)> write) { writeLog_ = std::move(write); }
   // Shows or hides the inspector (F9) and the frame graph (F3).
   void ShowPanels(bool inspector, bool frameGraph);
   // Which of the two are shown ({"inspector":..., "frameGraph":...}).
   Json Panels() const;
 
  private:
+  std::function<std::string(const std::filesystem::path&)> saveBugReport_;
+  std::function<void(const std::string&)> writeLog_;
   // Handles an event that is the window's own (keys, close, resize); true
   // when it was one.
   bool HandleOwnEvent(const SDL_Event& e);

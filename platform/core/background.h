@@ -136,10 +136,11 @@ auto RunOffMainThread(Engine& engine, Fn&& fn, Args&&... args)
   auto state = std::make_shared<State>();
   MainThreadQueue& queue = engine.mainThread();
   queue.BeginJob();
+  const uint64_t tag = queue.NewTag();  // its result's place in a recorded session
   // std::function wants a copyable target; the function and its arguments may be move-only.
   auto owned = std::make_shared<std::tuple<std::decay_t<Fn>, std::decay_t<Args>...>>(
       std::forward<Fn>(fn), std::forward<Args>(args)...);
-  BackgroundWorkers::Of(engine).Submit([state, owned, &queue](bool run) {
+  BackgroundWorkers::Of(engine).Submit([state, owned, &queue, tag](bool run) {
     if (run && !state->abandoned.load(std::memory_order_relaxed)) {
       try {
         if constexpr (std::is_void_v<T>) {
@@ -151,7 +152,7 @@ auto RunOffMainThread(Engine& engine, Fn&& fn, Args&&... args)
       } catch (...) {
         state->error = std::current_exception();
       }
-      queue.Post([state] {
+      queue.Post(tag, [state] {
         if (!state->abandoned.load(std::memory_order_relaxed)) state->completion.Complete();
       });
     }

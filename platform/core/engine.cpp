@@ -83,7 +83,9 @@ void Engine::Tick() {
 }
 
 void Engine::Step(double realDt) {
-  if (auto* manual = dynamic_cast<ManualClock*>(clock_.get())) manual->Advance(realDt);
+  Clock* clock = clock_.get();
+  while (clock->wrapped()) clock = clock->wrapped();
+  if (auto* manual = dynamic_cast<ManualClock*>(clock)) manual->Advance(realDt);
   Tick();
 }
 

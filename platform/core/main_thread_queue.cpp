@@ -1,22 +1,32 @@
 #include "platform/core/main_thread_queue.h"
 
+#include <chrono>
+
 namespace morva {
 
-void MainThreadQueue::Post(std::function<void()> task) {
-  std::lock_guard lock(mutex_);
-  tasks_.push_back(std::move(task));
+void MainThreadQueue::Post(uint64_t tag, std::function<void()> task) {
+  {
+    std::lock_guard lock(mutex_);
+    tasks_.push_back({tag, std::move(task)});
+  }
+  posted_.notify_all();
 }
 
 size_t MainThreadQueue::Drain(const std::function<void(std::exception_ptr)>& onError) {
   {
-    std::lock_guard lock(mutex_);
-    if (tasks_.empty()) return 0;
-    running_.swap(tasks_);
+    std::unique_lock lock(mutex_);
+    if (!sequencer_) {
+      if (tasks_.empty()) return 0;
+      running_.swap(tasks_);
+    } else {
+      while (!sequencer_->Arrange(tasks_, running_, jobsInFlight() == 0))
+        posted_.wait_for(lock, std::chrono::milliseconds(20));
+    }
   }
   size_t n = running_.size();
   for (auto& t : running_) {
     try {
-      t();
+      t.task();
     } catch (...) {
       if (onError) onError(std::current_exception());
     }

@@ -51,6 +51,9 @@ class Clock {
  public:
   virtual ~Clock() = default;
   virtual double Now() = 0;  // seconds, non-decreasing
+  // A clock that notes another's readings (a session's recorder) names it,
+  // so a manual clock under it is still moved by Engine::Step.
+  virtual Clock* wrapped() { return nullptr; }
 };
 
 class SteadyClock final : public Clock {

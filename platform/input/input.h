@@ -32,7 +32,12 @@ class Input {
  public:
   // Queues an event for the next frame. Safe to call between frames only
   // (the window and the driver run on the main thread).
-  void Post(PointerEvent event) { queue_.push_back(event); }
+  void Post(PointerEvent event) {
+    if (observer_) observer_(event);
+    queue_.push_back(event);
+  }
+  // Sees every event posted (a session's recorder keeps them).
+  void SetPostObserver(std::function<void(const PointerEvent&)> observer) { observer_ = std::move(observer); }
 
   // Applies queued events: finished touches go, moved ones update their
   // delta, and each event is handed to the listeners (UI routing) in order.
@@ -52,6 +57,7 @@ class Input {
 
  private:
   std::vector<PointerEvent> queue_;
+  std::function<void(const PointerEvent&)> observer_;
   std::vector<Touch> touches_;
   Vec2 mousePosition_;
   bool mouseHeld_ = false, mouseUp_ = false;

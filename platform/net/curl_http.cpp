@@ -270,7 +270,6 @@ struct CurlHttp::Core {
 
   Engine* engine = nullptr;
   Options options;
-  uint64_t nextId = 1;
   std::unordered_map<uint64_t, Live> live;
 
   std::mutex mutex;
@@ -307,7 +306,7 @@ struct CurlHttp::Core {
   // runs it in the next frame).
   template <class Result>
   static void PostResult(std::weak_ptr<Core> weak, MainThreadQueue& queue, uint64_t id, Result result) {
-    queue.Post([weak, &queue, id, result = std::move(result)]() mutable {
+    queue.Post(id, [weak, &queue, id, result = std::move(result)]() mutable {
       if (auto core = weak.lock()) core->Deliver(weak, queue, id, std::move(result));
     });
   }
@@ -336,6 +335,7 @@ struct CurlHttp::Core {
                      {"httpError", r.httpError},
                      {"error", r.error},
                      {"bytes", BodyBytes(r)}});
+    if (options.delivered) options.delivered(id, t->url, r);
     t->completion.Complete();
   }
 
@@ -444,7 +444,8 @@ BasicRequest<Result> CurlHttp::Begin(std::string url, size_t bodyLimit, HttpVali
                                      PictureBudget budget) {
   constexpr bool image = std::is_same_v<Result, ImageResult>;
   Core& core = *core_;
-  const uint64_t id = core.nextId++;
+  // The queue's tag names the transfer, so a recorded session knows its result.
+  const uint64_t id = engine_.mainThread().NewTag();
   auto transfer = std::make_shared<BasicTransfer<Result>>();
   transfer->url = url;
   Core::Live& live = core.live[id];

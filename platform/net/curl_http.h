@@ -98,6 +98,21 @@ struct CurlHttpOptions {
   long connectTimeoutSeconds = 0;
   // Called on the main thread for every request ("get") and its end ("done").
   std::function<void(const std::string& event, nlohmann::json details)> journal;
+  // Called on the main thread with each result as it is handed to its
+  // request (a session's recorder keeps them): the transfer's queue tag,
+  // its link, and the text or image result.
+  struct Delivered {
+    std::function<void(uint64_t tag, const std::string& url, const HttpResult&)> text;
+    std::function<void(uint64_t tag, const std::string& url, const ImageResult&)> image;
+    void operator()(uint64_t tag, const std::string& url, const HttpResult& r) const {
+      if (text) text(tag, url, r);
+    }
+    void operator()(uint64_t tag, const std::string& url, const ImageResult& r) const {
+      if (image) image(tag, url, r);
+    }
+    explicit operator bool() const { return text || image; }
+  };
+  Delivered delivered;
   // Connections at once; a cap of 0 takes ConnectionCapsFor the process's
   // descriptor limit when the client is made.
   ConnectionCaps connections;

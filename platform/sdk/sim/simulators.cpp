@@ -178,4 +178,17 @@ Json HandleCommand(Engine& engine, const Json& cmd) {
   return Fail("unknown sdk \"" + sdk + "\" (admob, second, review, social or any)");
 }
 
+bool PlayerAction(Simulators& sims, const std::string& action, std::string& error) {
+  std::string when;
+  if (action == "admob.close") return sims.admob->Close(error);
+  if (action == "admob.earn") return sims.admob->Earn(error, when);
+  if (action == "admob.click") return sims.admob->Click(error);
+  if (action == "second.skip") return sims.second->Finish("", ShowResult::Skipped, error);
+  if (action == "second.finish") return sims.second->Finish("", ShowResult::Finished, error);
+  if (action == "review.rate" || action == "review.later" || action == "review.never")
+    return sims.review->Answer(action.substr(7), error);
+  error = "no player action " + action;
+  return false;
+}
+
 }  // namespace morva::sdk::sim

@@ -21,6 +21,7 @@
 //   {"sdk":"any","action":"state"}   (any "sdk" value works for "state")
 // The reply is {"ok":true,...} or {"ok":false,"error":"..."}. Events the
 // command causes reach the game in the next frame.
+#include <functional>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -48,7 +49,17 @@ struct Simulators {
   std::shared_ptr<StoreReviewSim> review;
   std::shared_ptr<SocialSim> social;
   std::shared_ptr<AnalyticsSim> analytics;
+  // A player's answer on a simulated SDK's own screen (the window's ad card
+  // and rating dialog): "admob.close", "admob.earn", "admob.click",
+  // "second.skip", "second.finish", "review.rate", "review.later" or
+  // "review.never". The window calls it after acting (a session's recorder
+  // notes them); `PlayerAction` acts the same way again.
+  std::function<void(const std::string& action)> onPlayerAction;
 };
+
+// Acts as a player's `action` (above) does; false with `error` when the
+// SDK refuses or the action is not one of them.
+bool PlayerAction(Simulators& sims, const std::string& action, std::string& error);
 
 // `settings`: the simulator settings file's content. `journal` must outlive
 // the engine's services. Installing again replaces the simulators; ad

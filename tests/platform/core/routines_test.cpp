@@ -1,5 +1,7 @@
 // Routines (coroutines owned by a behaviour) and the queue that hands work
 // from other threads to the main thread.
+#include <algorithm>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 
@@ -307,6 +309,53 @@ TEST_F(CoreMainThread, AThrowingTaskIsLoggedAndTheRestRun) {
   ASSERT_EQ(log->Lines().size(), 1u);
   EXPECT_NE(log->Lines()[0].find("task broke"), std::string::npos) << log->Lines()[0];
   EXPECT_TRUE(engine.mainThread().empty());
+}
+
+// Runs the drains of a script: each drain the tags it lists, in that order.
+class ScriptedOrder final : public MainThreadQueue::Sequencer {
+ public:
+  explicit ScriptedOrder(std::vector<std::vector<uint64_t>> drains) : drains_(std::move(drains)) {}
+  bool Arrange(std::vector<MainThreadQueue::Entry>& waiting, std::vector<MainThreadQueue::Entry>& run,
+               bool) override {
+    const std::vector<uint64_t> want = next_ < drains_.size() ? drains_[next_] : std::vector<uint64_t>{};
+    for (uint64_t tag : want)
+      if (std::none_of(waiting.begin(), waiting.end(), [tag](const auto& e) { return e.tag == tag; }))
+        return false;
+    for (uint64_t tag : want) {
+      auto it = std::find_if(waiting.begin(), waiting.end(), [tag](const auto& e) { return e.tag == tag; });
+      run.push_back(std::move(*it));
+      waiting.erase(it);
+    }
+    ++next_;
+    return true;
+  }
+
+ private:
+  std::vector<std::vector<uint64_t>> drains_;
+  size_t next_ = 0;
+};
+
+TEST_F(CoreMainThread, ASequencerHoldsTaggedTasksBackAndWaitsForOneNotYetPosted) {
+  MainThreadQueue& q = engine.mainThread();
+  const uint64_t a = q.NewTag(), b = q.NewTag(), c = q.NewTag();
+  ScriptedOrder order({{}, {b, a}, {c}});
+  q.SetSequencer(&order);
+  std::vector<uint64_t> ran;
+  q.Post(a, [&] { ran.push_back(a); });
+  q.Post(b, [&] { ran.push_back(b); });
+  engine.Step(0.01);
+  EXPECT_TRUE(ran.empty()) << "the first drain runs nothing";
+  engine.Step(0.01);
+  EXPECT_EQ(ran, (std::vector<uint64_t>{b, a}));
+  // The third drain waits for c, which another thread posts later.
+  std::thread worker([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    q.Post(c, [&] { ran.push_back(c); });
+  });
+  engine.Step(0.01);
+  worker.join();
+  EXPECT_EQ(ran, (std::vector<uint64_t>{b, a, c}));
+  q.SetSequencer(nullptr);
 }
 
 }  // namespace
