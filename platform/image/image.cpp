@@ -288,13 +288,20 @@ std::string ImageDescribeStart(std::span<const uint8_t> bytes) {
 }  // namespace
 
 size_t DecodedImageBytes(std::span<const uint8_t> bytes) {
-  int64_t width = 0, height = 0;
+  int64_t width = 0, height = 0, scanlines = 0;
   if (bytes.size() > ImageLimits::kMaxInputBytes) return 0;
   if (ImageIsPng(bytes)) {
     // The signature, then IHDR's length and type, then its width and height.
     if (bytes.size() < 24 || !std::equal(bytes.begin() + 12, bytes.begin() + 16, "IHDR")) return 0;
     width = ImageBe32(&bytes[16]);
     height = ImageBe32(&bytes[20]);
+    // A plain 8-bit truecolour PNG is inflated whole before its rows become
+    // RGBA (ImageDecodePlainPng), so its scanlines are held beside the picture
+    // while it decodes; they count too, or two such decodes would hold twice
+    // what the allowance says.
+    if (bytes.size() >= 29 && bytes[24] == 8 && (bytes[25] == 2 || bytes[25] == 6) && bytes[28] == 0 &&
+        width <= 0x7fffffff && height <= 0x7fffffff && ImageSizeProblem("", width, height).empty())
+      scanlines = (width * (bytes[25] == 6 ? 4 : 3) + 1) * height;
   } else if (ImageIsJpeg(bytes)) {
     std::unique_ptr<void, ImageTjFree> tj(tjInitDecompress());
     int w = 0, h = 0, subsamp = 0, colorspace = 0;
@@ -305,7 +312,7 @@ size_t DecodedImageBytes(std::span<const uint8_t> bytes) {
     height = h;
   }
   if (width > 0x7fffffff || height > 0x7fffffff || !ImageSizeProblem("", width, height).empty()) return 0;
-  return static_cast<size_t>(width * height * 4);
+  return static_cast<size_t>(width * height * 4 + scanlines);
 }
 
 DecodedImage DecodeImage(std::span<const uint8_t> bytes) {

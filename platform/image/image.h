@@ -48,7 +48,9 @@ struct EncodedPng {
 // damaged data gives an error text and an empty image.
 DecodedImage DecodeImage(std::span<const uint8_t> bytes);
 
-// The bytes of RGBA that DecodeImage would make of `bytes`, read from the
+// The most bytes DecodeImage holds while it decodes `bytes`: the RGBA it
+// makes, and for a plain 8-bit truecolour PNG also its inflated scanlines,
+// which live beside the picture until the rows are converted. Read from the
 // header alone (cheap: nothing is decoded); 0 when there is no readable
 // header within the limits (DecodeImage then fails before any pixel memory).
 size_t DecodedImageBytes(std::span<const uint8_t> bytes);

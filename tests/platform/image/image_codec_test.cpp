@@ -93,7 +93,9 @@ TEST(ImageCodec, EveryFilterTypeAndChunkingDecodesToThePicture) {
 // The size a decode would take, from the header alone; nothing for bytes
 // that are no image or a header over the limits.
 TEST(ImageCodec, TheDecodedSizeIsReadFromTheHeader) {
-  EXPECT_EQ(DecodedImageBytes(PngOf(Pattern(37, 19))), size_t{37 * 19 * 4});
+  // A plain RGBA PNG: the picture and, while it decodes, its inflated
+  // scanlines (a filter byte and 37 pixels of 4 bytes each, 19 rows).
+  EXPECT_EQ(DecodedImageBytes(PngOf(Pattern(37, 19))), size_t{37 * 19 * 4 + (37 * 4 + 1) * 19});
   EXPECT_EQ(DecodedImageBytes(JpegOf(Pattern(20, 10, true))), size_t{20 * 10 * 4});
   Bytes cut = PngOf(Pattern(8, 8));
   cut.resize(20);

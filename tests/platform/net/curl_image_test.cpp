@@ -280,9 +280,12 @@ TEST_F(HttpImages, WithABudgetOfOneEachDecodeWaitsUntilTheHeldPictureIsLetGo) {
     ASSERT_TRUE(held.DropADoneOne());
   }
   EXPECT_EQ(budget.held(), 0);
-  // Each permit asked for its picture's bytes (over the allowance of 1), so
-  // the most ever out is one picture's: the photo's 40 x 30, never two.
-  EXPECT_EQ(budget.peak(), 40 * 30 * 4);
+  // Each permit asked for its decode's bytes (over the allowance of 1), so
+  // the most ever out is one picture's, never two: the larger of the photo's
+  // 40 x 30 and the PNG's 32 x 24 with its scanlines.
+  const auto pngDecode =
+      static_cast<int64_t>(DecodedImageBytes(image_test::PngOf(image_test::Pattern(kW, kH))));
+  EXPECT_EQ(budget.peak(), std::max<int64_t>(pngDecode, 40 * 30 * 4));
   EXPECT_TRUE(StepUntil([&] { return engine.mainThread().jobsInFlight() == 0; }));
 }
 
