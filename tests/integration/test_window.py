@@ -193,16 +193,8 @@ def project(camera, point, fov=60):
     return SCREEN[0] / 2 + right / forward * focal, SCREEN[1] / 2 + dy / forward * focal
 
 
-@unittest.skipIf(shutil.which("xvfb-run") is None, "xvfb-run is not installed (Debian package xvfb)")
-class WhatAPlayerSees(unittest.TestCase):
-    """The lobby's exit and Morva seen from 8 m at the lowest and highest
-    graphics quality, the captions of scripted sounds, and the dialogs'
-    texts: lobby_quality0.png, lobby_quality5.png, ward_door_quality0.png,
-    ward_door_quality5.png, morva_dark_quality0.png, morva_dark_quality5.png,
-    caption_door.png, level_failed.png, level4_timer.png, level4_escaped.png,
-    settings.png, level_selection_locks.png."""
-
-    EYE = 1.6  # the camera's height over the floor when the player stands
+class WindowCase(unittest.TestCase):
+    """A windowed game per test, and a way to stand the player somewhere."""
 
     def setUp(self):
         self.shots = screenshot_dir()
@@ -215,6 +207,18 @@ class WhatAPlayerSees(unittest.TestCase):
         game.place("/Player", position=[x, 0.9, z], euler=[0, yaw, 0])
         cam = game.obj("/Player/PlayerCamera")
         return {"position": cam["position"], "euler": [0, yaw, 0]}
+
+
+@unittest.skipIf(shutil.which("xvfb-run") is None, "xvfb-run is not installed (Debian package xvfb)")
+class WhatAPlayerSees(WindowCase):
+    """The lobby's exit and Morva seen from 8 m at the lowest and highest
+    graphics quality, the captions of scripted sounds, and the dialogs'
+    texts: lobby_quality0.png, lobby_quality5.png, ward_door_quality0.png,
+    ward_door_quality5.png, morva_dark_quality0.png, morva_dark_quality5.png,
+    caption_door.png, level_failed.png, level4_timer.png, level4_escaped.png,
+    settings.png, level_selection_locks.png."""
+
+    EYE = 1.6  # the camera's height over the floor when the player stands
 
     def answer_rating_later(self):
         """A won or failed level may ask for a rating first: the store's

@@ -26,7 +26,7 @@ import unittest
 from autoplay_driver import FRAMES, DriverBot
 from morva_driver import Game
 from test_level_walls import walk_route
-from test_window import SCREEN, WindowGame, brightness, into_level, project, screenshot_dir
+from test_window import SCREEN, WindowCase, brightness, into_level, project
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SCENE = os.path.join(HERE, "..", "..", "assets", "scenes", "GamePlay.json")
@@ -238,19 +238,7 @@ def tallest_white_run(pic, x0, x1, y0, y1):
 
 
 @unittest.skipIf(shutil.which("xvfb-run") is None, "xvfb-run is not installed (Debian package xvfb)")
-class WhatThePlayerSees(unittest.TestCase):
-    def setUp(self):
-        self.shots = screenshot_dir()
-        os.makedirs(self.shots, exist_ok=True)
-        self.game = WindowGame(self.shots)
-        self.addCleanup(self.game.close)
-
-    def stand(self, x, z, yaw):
-        game = self.game
-        game.place("/Player", position=[x, 0.9, z], euler=[0, yaw, 0])
-        cam = game.obj("/Player/PlayerCamera")
-        return {"position": cam["position"], "euler": [0, yaw, 0]}
-
+class WhatThePlayerSees(WindowCase):
     def morva_away(self):
         self.game.place(LOBBY_MORVA, position=[-30, 0, -30])
 

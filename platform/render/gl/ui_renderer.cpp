@@ -95,8 +95,8 @@ UiRenderer::~UiRenderer() {
   if (program_) glDeleteProgram(program_);
 }
 
-void UiRenderer::Draw(const DrawList& list, int widthPx, int heightPx) {
-  if (!program_ || widthPx <= 0 || heightPx <= 0) return;
+// The 2D layer's state: over the scene, blended, the whole window.
+void UiRenderer::BeginPass(int widthPx, int heightPx) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
@@ -105,6 +105,11 @@ void UiRenderer::Draw(const DrawList& list, int widthPx, int heightPx) {
   glUseProgram(program_);
   glUniform2f(uScreen_, static_cast<float>(widthPx), static_cast<float>(heightPx));
   glUniform1i(uTex_, 0);
+}
+
+void UiRenderer::Draw(const DrawList& list, int widthPx, int heightPx) {
+  if (!program_ || widthPx <= 0 || heightPx <= 0) return;
+  BeginPass(widthPx, heightPx);
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vao_);
   for (const DrawItem& item : list.items) {
@@ -127,14 +132,7 @@ void UiRenderer::Prepare(int widthPx, int heightPx) {
   const unsigned char white[9 * 4] = {};
   GLuint sized[4] = {};
   for (int i = 0; i < 4; ++i) sized[i] = UploadTexture(sides[i][0], sides[i][1], white, false);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glViewport(0, 0, widthPx, heightPx);
-  glUseProgram(program_);
-  glUniform2f(uScreen_, static_cast<float>(widthPx), static_cast<float>(heightPx));
-  glUniform1i(uTex_, 0);
+  BeginPass(widthPx, heightPx);
   glUniform1f(uBorder_, 0);
   glUniform1i(uFlipV_, 0);
   glActiveTexture(GL_TEXTURE0);

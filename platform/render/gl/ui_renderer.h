@@ -29,6 +29,7 @@ class UiRenderer {
   void Prepare(int widthPx, int heightPx);
 
  private:
+  void BeginPass(int widthPx, int heightPx);
   void DrawRectItem(const DrawRect& r);
   void DrawTextItem(const DrawText& t);
   void Quad(const Rect& rect, Color color, int mode, float fill);
