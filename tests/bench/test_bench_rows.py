@@ -6,19 +6,22 @@ MISS, with a note, when the counter is low or missing, whatever its time.
 Run from this folder: python3 -m unittest -v test_bench_rows
 """
 
-import importlib.machinery
-import importlib.util
 import os
+import sys
+import types
 import unittest
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 
 
 def load_bench():
-    loader = importlib.machinery.SourceFileLoader("morva_bench_script", os.path.join(ROOT, "scripts", "bench"))
-    spec = importlib.util.spec_from_loader(loader.name, loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
+    """scripts/bench as a module (it has no .py name to import it by)."""
+    path = os.path.join(ROOT, "scripts", "bench")
+    module = types.ModuleType("morva_bench_script")
+    module.__file__ = path
+    sys.modules[module.__name__] = module
+    with open(path, encoding="utf-8") as f:
+        exec(compile(f.read(), path, "exec"), module.__dict__)
     return module
 
 
