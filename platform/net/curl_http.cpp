@@ -1,7 +1,6 @@
 #include "platform/net/curl_http.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <sys/resource.h>
 
@@ -22,130 +21,9 @@
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
 #include "platform/image/image.h"
+#include "platform/net/curl_api.h"
 
 namespace morva {
-
-// libcurl's functions, as the client calls them. The library is not linked
-// into the program: with its TLS, compression, name and directory libraries
-// it would map and relocate some thirty shared objects at every start, and
-// initialise OpenSSL, before the first frame, whether or not a request is ever
-// made. It is loaded on the network thread instead (a device reported offline
-// loads it on the main thread, on its first request, to tell a malformed link
-// from one it may not fetch).
-struct CurlApi {
-  decltype(&::curl_global_init) global_init;
-  decltype(&::curl_easy_strerror) easy_strerror;
-  decltype(&::curl_url) url;
-  decltype(&::curl_url_set) url_set;
-  decltype(&::curl_url_get) url_get;
-  decltype(&::curl_url_strerror) url_strerror;
-  decltype(&::curl_url_cleanup) url_cleanup;
-  decltype(&::curl_free) free;
-  decltype(&::curl_version_info) version_info;
-  decltype(&::curl_multi_init) multi_init;
-  decltype(&::curl_multi_setopt) multi_setopt;
-  decltype(&::curl_multi_cleanup) multi_cleanup;
-  decltype(&::curl_multi_wakeup) multi_wakeup;
-  decltype(&::curl_multi_add_handle) multi_add_handle;
-  decltype(&::curl_multi_remove_handle) multi_remove_handle;
-  decltype(&::curl_multi_perform) multi_perform;
-  decltype(&::curl_multi_info_read) multi_info_read;
-  decltype(&::curl_multi_poll) multi_poll;
-  decltype(&::curl_easy_init) easy_init;
-  decltype(&::curl_easy_setopt) easy_setopt;
-  decltype(&::curl_easy_getinfo) easy_getinfo;
-  decltype(&::curl_easy_cleanup) easy_cleanup;
-  decltype(&::curl_slist_append) slist_append;
-  decltype(&::curl_slist_free_all) slist_free_all;
-};
-
-namespace {
-
-constexpr const char* kCurlLibrary = "libcurl.so.4";
-
-std::atomic<const CurlApi*> gCurl{nullptr};
-std::string gCurlProblem;  // why it could not be loaded; written once, inside the load
-
-// Loads libcurl and initialises it, once per process, from whichever thread
-// asks first; null (with the reason) when it cannot be had.
-const CurlApi* LoadCurl(std::string& problem) {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    static CurlApi api;
-    void* lib = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-      const char* why = dlerror();
-      gCurlProblem = std::string("libcurl cannot be loaded (") + (why ? why : kCurlLibrary) + ")";
-      return;
-    }
-    const char* missing = nullptr;
-    auto need = [&](const char* name, auto& function) {
-      void* found = dlsym(lib, name);
-      if (!found && !missing) missing = name;
-      std::memcpy(&function, &found, sizeof function);
-    };
-    need("curl_global_init", api.global_init);
-    need("curl_easy_strerror", api.easy_strerror);
-    need("curl_url", api.url);
-    need("curl_url_set", api.url_set);
-    need("curl_url_get", api.url_get);
-    need("curl_url_strerror", api.url_strerror);
-    need("curl_url_cleanup", api.url_cleanup);
-    need("curl_free", api.free);
-    need("curl_version_info", api.version_info);
-    need("curl_multi_init", api.multi_init);
-    need("curl_multi_setopt", api.multi_setopt);
-    need("curl_multi_cleanup", api.multi_cleanup);
-    need("curl_multi_wakeup", api.multi_wakeup);
-    need("curl_multi_add_handle", api.multi_add_handle);
-    need("curl_multi_remove_handle", api.multi_remove_handle);
-    need("curl_multi_perform", api.multi_perform);
-    need("curl_multi_info_read", api.multi_info_read);
-    need("curl_multi_poll", api.multi_poll);
-    need("curl_easy_init", api.easy_init);
-    need("curl_easy_setopt", api.easy_setopt);
-    need("curl_easy_getinfo", api.easy_getinfo);
-    need("curl_easy_cleanup", api.easy_cleanup);
-    need("curl_slist_append", api.slist_append);
-    need("curl_slist_free_all", api.slist_free_all);
-    if (missing)
-      gCurlProblem = std::string("libcurl cannot be loaded (") + kCurlLibrary + " has no " + missing + ")";
-    else if (api.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
-      gCurlProblem = "libcurl cannot be loaded (its global set-up failed)";
-    else
-      gCurl.store(&api, std::memory_order_release);
-  });
-  const CurlApi* api = gCurl.load(std::memory_order_acquire);
-  if (!api) problem = gCurlProblem;
-  return api;
-}
-
-// The library once some thread has loaded it, else null (never waits).
-const CurlApi* LoadedCurl() { return gCurl.load(std::memory_order_acquire); }
-
-// Why `url` cannot be fetched (curl's own words), or empty when it can: it must
-// parse as a link with a host, and its scheme must be http or https. Nothing
-// when only libcurl can tell and it is not loaded yet; an empty link needs no
-// library.
-std::optional<std::string> HttpLinkProblem(const CurlApi* curl, const std::string& url) {
-  if (url.empty()) return std::string(kCurlMalformedLinkText);
-  if (!curl) return std::nullopt;
-  CURLU* u = curl->url();
-  std::string problem;
-  if (CURLUcode rc = curl->url_set(u, CURLUPART_URL, url.c_str(), 0); rc != CURLUE_OK) {
-    problem = std::string(curl->easy_strerror(CURLE_URL_MALFORMAT)) + " (" + curl->url_strerror(rc) + ")";
-  } else {
-    char* scheme = nullptr;
-    curl->url_get(u, CURLUPART_SCHEME, &scheme, 0);
-    const bool web = scheme && (std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0);
-    curl->free(scheme);
-    if (!web) problem = curl->easy_strerror(CURLE_UNSUPPORTED_PROTOCOL);
-  }
-  curl->url_cleanup(u);
-  return problem;
-}
-
-}  // namespace
 
 // One transfer as the network thread sees it (not in the anonymous
 // namespace: CurlHttp::Network holds them).
