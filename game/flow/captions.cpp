@@ -176,6 +176,15 @@ const GameObject* SoundCaption::Place() {
   return nullptr;
 }
 
+// A level starts many sounds a second (steps, her breath); walking the
+// scene for the overlay on each start cost a sixth of a walking frame.
+Captions* SoundCaption::Overlay() {
+  Captions* overlay = overlay_.Get();
+  if (!overlay || !overlay->gameObject().activeInHierarchy())
+    overlay_ = overlay = engine().FindComponent<Captions>();
+  return overlay;
+}
+
 void SoundCaption::Update() {
   AudioSource* s = Source();
   if (!s) {
@@ -187,7 +196,7 @@ void SoundCaption::Update() {
   }
   if (s->starts() == seen_) return;
   seen_ = s->starts();
-  auto* overlay = engine().FindComponent<Captions>();
+  Captions* overlay = Overlay();
   if (!overlay) return;  // a scene without captions
   const GameObject* ear = listener.Get();
   const GameObject* place = Place();

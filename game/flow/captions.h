@@ -110,6 +110,8 @@ class SoundCaption : public Behaviour {
  private:
   AudioSource* Source();
   const GameObject* Place();
+  Captions* Overlay();
+  Ref<Captions> overlay_;  // the scene's overlay, looked up again once it is gone or hidden
   int seen_ = 0;
   bool warned_ = false;
 };

@@ -139,6 +139,33 @@ TEST_F(CaptionTest, ASoundRepeatedEveryFrameKeepsOneLineAndOtherSoundsShowBeside
             (std::vector<std::string>{"A door creaks open somewhere", "Morva breathes behind you"}));
 }
 
+// The overlay a caption spoke to last is not kept past its life: hidden or
+// gone, the next sound goes to the overlay the scene shows now.
+TEST_F(CaptionTest, ASoundGoesToTheOverlayShownNowAfterTheFirstIsHiddenOrGone) {
+  Build();
+  Captions* first = captions;
+  door->Play();
+  Frames(1);
+  EXPECT_EQ(first->lines(), (std::vector<std::string>{"A door creaks open somewhere"}));
+  first->gameObject().SetActive(false);
+  GameObject* overlay = engine.CreateObject("Captions2");
+  Captions* second = overlay->AddComponent<Captions>();
+  GameObject* box = engine.CreateObject("Box2");
+  box->SetParent(overlay);
+  second->box = box;
+  second->label = box->AddComponent<Text>();
+  door->Play();
+  Frames(1);
+  EXPECT_EQ(second->lines(), (std::vector<std::string>{"A door creaks open somewhere"}));
+  engine.Destroy(overlay);
+  first->gameObject().SetActive(true);
+  RunFor(2.5, 0.25);  // the first line's hold runs out
+  ASSERT_TRUE(first->lines().empty());
+  door->Play();
+  Frames(1);
+  EXPECT_EQ(first->lines(), (std::vector<std::string>{"A door creaks open somewhere"}));
+}
+
 TEST_F(CaptionTest, ACaptionOffWhenItsSoundPlayedDoesNotTellItLater) {
   Build();
   Frames(1);
