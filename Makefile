@@ -74,9 +74,13 @@ web-deps:
 	@scripts/install-deps web
 	@$(STAGE) web-deps scripts/web-deps $(WEB_JOBS)
 
+# Two builds: morva.js with threads, for a host that sends the cross-origin
+# isolation headers, and morva-st.js without them, for one that does not.
 web: web-deps
 	@NODE_PATH=/usr/share/nodejs emcmake cmake --preset web >/dev/null
 	@NODE_PATH=/usr/share/nodejs $(STAGE) build-web cmake --build --preset web -j $(WEB_JOBS)
+	@NODE_PATH=/usr/share/nodejs emcmake cmake --preset web-st >/dev/null
+	@NODE_PATH=/usr/share/nodejs $(STAGE) build-web-st cmake --build --preset web-st -j $(WEB_JOBS)
 
 # The page in headless Chromium with a phone's screen (tests/web); not yet
 # part of `make test`.
@@ -84,4 +88,4 @@ test-web: web
 	@cd tests/web && $(CURDIR)/$(STAGE) test-web /usr/bin/python3 -m unittest -v test_page
 
 clean:
-	rm -rf build build-asan build-tsan build-fuzz build-web/game
+	rm -rf build build-asan build-tsan build-fuzz build-web/game build-web/game-st

@@ -14,6 +14,7 @@
 
 #include "app/inspector.h"
 #include "imports/imports.h"
+#include "platform/core/background.h"
 #ifndef __EMSCRIPTEN__
 #include "platform/net/curl_http.h"
 #endif
@@ -444,8 +445,9 @@ Json Driver::OnSettle(const Json& cmd) {
   if (CurlHttp* http = app_.engine().Service<CurlHttp>()) http->StartNetwork();
 #endif
   MainThreadQueue& q = app_.engine().mainThread();
+  // Without threads the background jobs run here, a slice at a time.
   while (q.jobsInFlight() > 0 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (RunBackgroundSlice(app_.engine()) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   Json r = Advance(1, 1.0 / 60.0);
   r["pending"] = q.jobsInFlight();
   // Transfers still open after that frame (a server that never answers keeps one).

@@ -143,9 +143,13 @@ void GameApp::OpenDataFolder() {
   // outside may reach.
   const std::filesystem::path logFile = data / std::string(kLogFileName);
   fileLog_ = std::make_shared<FileSink>(logFile);
-  if (fileLog_->ok())
+  if (fileLog_->ok()) {
     log.AddSink(fileLog_);
-  else
+#ifdef MORVA_NO_THREADS
+    // No writer thread: the frame's lines go to the file at its end.
+    engine_->AddSystem(Phase::Idle, [sink = fileLog_] { sink->Flush(); });
+#endif
+  } else
     log.Write("Log: cannot write " + logFile.string() + "; logging to standard error only");
   prefs_ = std::shared_ptr<PrefStore>(PrefStore::Open(data / std::string(kPrefStoreFileName), log));
   events_ = std::make_shared<EventJournal>();

@@ -5,17 +5,29 @@ set(MORVA_WEB_OUT "${CMAKE_SOURCE_DIR}/build-web" CACHE PATH "Where the page and
 file(GLOB MORVA_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/web/*.cpp)
 add_executable(morva_web ${MORVA_WEB_SOURCES})
 target_link_libraries(morva_web PRIVATE morva_app)
-set_target_properties(morva_web PROPERTIES OUTPUT_NAME morva SUFFIX ".js"
+# The page loads morva.js where the browser gives threads (cross-origin
+# isolation) and morva-st.js, the build without them, where it does not.
+if(MORVA_WEB_THREADS)
+  set(MORVA_WEB_NAME morva)
+else()
+  set(MORVA_WEB_NAME morva-st)
+endif()
+set_target_properties(morva_web PROPERTIES OUTPUT_NAME ${MORVA_WEB_NAME} SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY "${MORVA_WEB_OUT}")
-# The engine's threads (background workers, the log file's writer, the
-# simulated SDKs' event pump) come from a pool made when the page loads:
-# a thread asked for later starts at once, without waiting for the page's
-# event loop. That needs the cross-origin isolation headers (SharedArrayBuffer).
 target_link_options(morva_web PRIVATE
-  -sFETCH=1 -sFETCH_SUPPORT_INDEXEDDB=0 -lidbfs.js -sENVIRONMENT=web,worker
-  -sINITIAL_MEMORY=268435456 -sALLOW_MEMORY_GROWTH=1 -Wno-pthreads-mem-growth
-  -sPTHREAD_POOL_SIZE=12 -sEXIT_RUNTIME=0
+  -sFETCH=1 -sFETCH_SUPPORT_INDEXEDDB=0 -lidbfs.js
+  -sINITIAL_MEMORY=268435456 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=0
   "-sEXPORTED_RUNTIME_METHODS=['ccall','FS']"
   "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets")
+if(MORVA_WEB_THREADS)
+  # The engine's threads (background workers, the log file's writer, the
+  # simulated SDKs' event pump) come from a pool made when the page loads:
+  # a thread asked for later starts at once, without waiting for the page's
+  # event loop. That needs the cross-origin isolation headers (SharedArrayBuffer).
+  target_link_options(morva_web PRIVATE -sENVIRONMENT=web,worker -Wno-pthreads-mem-growth
+    -sPTHREAD_POOL_SIZE=12)
+else()
+  target_link_options(morva_web PRIVATE -sENVIRONMENT=web)
+endif()
 set_property(TARGET morva_web APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/app/web/index.html)
 configure_file(${CMAKE_SOURCE_DIR}/app/web/index.html ${MORVA_WEB_OUT}/index.html COPYONLY)

@@ -26,6 +26,7 @@
 #include "app/driver.h"
 #include "app/game_app.h"
 #include "app/options.h"
+#include "platform/core/background.h"
 
 namespace {
 
@@ -81,6 +82,14 @@ EMSCRIPTEN_KEEPALIVE const char* morva_driver(const char* line) {
 EMSCRIPTEN_KEEPALIVE int morva_work_in_flight() {
   if (!gApp) return 0;
   return gApp->engine().mainThread().jobsInFlight();
+}
+
+// Runs a slice of the background jobs in the build without threads (where
+// the frame's Idle phase runs them too); returns how many ran, none in the
+// threaded build. The page's `settle` calls it while it waits.
+EMSCRIPTEN_KEEPALIVE int morva_background_slice() {
+  if (!gApp) return 0;
+  return static_cast<int>(morva::RunBackgroundSlice(gApp->engine()));
 }
 
 // Plays the bot in `mode` ("win" or "lose") to its end; the bot's lines, the

@@ -11,6 +11,26 @@
 
 namespace morva {
 
+#ifdef MORVA_NO_THREADS
+BackgroundWorkers::BackgroundWorkers(int threads) : most_(std::max(1, threads)) {}
+
+BackgroundWorkers::~BackgroundWorkers() {
+  stopping_ = true;
+  // A job that has not started is told it was dropped, as the workers' pool does.
+  for (SlicedJobs::Job& job : slices_.TakeAll()) job();
+}
+
+void BackgroundWorkers::Submit(Job job) {
+  if (stopping_) {
+    job(false);
+    return;
+  }
+  // While the pool shuts down, a job still queued is dropped, never run.
+  slices_.Add([this, job = std::move(job)] { job(!stopping_); });
+}
+
+size_t BackgroundWorkers::RunSlice() { return slices_.RunSlice(); }
+#else
 BackgroundWorkers::BackgroundWorkers(int threads) : most_(std::max(1, threads)) {
   threads_.reserve(static_cast<size_t>(most_));
 }
@@ -27,6 +47,9 @@ BackgroundWorkers::~BackgroundWorkers() {
   for (Job& job : dropped) job(false);
 }
 
+size_t BackgroundWorkers::RunSlice() { return 0; }
+#endif
+
 namespace {
 // The cores this process may run on (a CPU set or a container limits them),
 // not the machine's count.
@@ -39,6 +62,7 @@ int UsableCores() {
   return static_cast<int>(std::thread::hardware_concurrency());
 }
 
+#ifndef MORVA_NO_THREADS
 // Workers decode, encode and write while frames are drawn, and none of that
 // is worth a frame: they run at the lowest priority, nice 19, where a waking
 // thread of the frame (the main thread, the renderer's, the audio's) takes
@@ -52,6 +76,7 @@ void LowerThisThreadsPriority() {
   (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
 #endif
 }
+#endif
 }  // namespace
 
 // One core is left to the main thread and the renderer: the workers would
@@ -77,9 +102,22 @@ std::shared_ptr<BackgroundWorkers> BackgroundWorkers::Shared(Engine& engine) {
   auto made = std::make_shared<BackgroundWorkers>();
   engine.Provide<BackgroundWorkers>(made);
   engine.Provide(std::make_shared<BackgroundWorkersHandle>(BackgroundWorkersHandle{made}));
+#ifdef MORVA_NO_THREADS
+  // The jobs run in what is left of each frame, after the frame's own work.
+  std::weak_ptr<BackgroundWorkers> weak = made;
+  engine.AddSystem(Phase::Idle, [weak] {
+    if (auto pool = weak.lock()) pool->RunSlice();
+  });
+#endif
   return made;
 }
 
+size_t RunBackgroundSlice(Engine& engine) {
+  auto* handle = engine.Service<BackgroundWorkersHandle>();
+  return handle ? handle->pool->RunSlice() : 0;
+}
+
+#ifndef MORVA_NO_THREADS
 // A worker is started when a job finds none idle to take it, up to the
 // pool's size: a pool made on a launch's first image request costs nothing
 // until the work comes, and a launch with little work never starts all.
@@ -116,5 +154,7 @@ void BackgroundWorkers::Work() {
     job(true);
   }
 }
+
+#endif
 
 }  // namespace morva

@@ -33,6 +33,14 @@
 //
 // Shutting down (the engine destroying its services) lets running jobs end
 // and drops those that have not started.
+//
+// A build without threads (MORVA_NO_THREADS: the page for a browser without
+// cross-origin isolation) has no workers: the jobs wait on the main thread
+// and run there in slices (sliced_jobs.h), in the order they came, one slice
+// in the engine's Idle phase at the end of each frame (RunBackgroundSlice).
+// Everything above holds the same: the result still comes back through the
+// queue, in the routine phase of a later frame, never inside the call that
+// asked for it.
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -49,6 +57,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/routine.h"
+#include "platform/core/sliced_jobs.h"
 
 namespace morva {
 
@@ -79,17 +88,34 @@ class BackgroundWorkers {
   static BackgroundWorkers& Of(Engine& engine) { return *Shared(engine); }
   static std::shared_ptr<BackgroundWorkers> Shared(Engine& engine);
 
+  // Without threads: runs a slice of the waiting jobs on the caller's (the
+  // main) thread and returns how many ran. With threads the workers run
+  // them and this does nothing.
+  size_t RunSlice();
+
  private:
+  const int most_;
+#ifdef MORVA_NO_THREADS
+  SlicedJobs slices_;
+  bool stopping_ = false;
+#else
   void Work();
 
-  const int most_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job> jobs_;
   size_t idle_ = 0;  // workers waiting for a job
   bool stopping_ = false;
   std::vector<std::thread> threads_;
+#endif
 };
+
+// Runs a slice of the engine's background jobs where the build has no
+// threads (see the top of this file); returns how many ran (0 with threads,
+// or when the engine has no pool yet). The engine's Idle phase calls it each
+// frame; a caller that waits for the jobs between frames (the driver's
+// `settle`, the page's) calls it too.
+size_t RunBackgroundSlice(Engine& engine);
 
 // What RunOffMainThread returns; `co_await` it inside a routine.
 template <class T>

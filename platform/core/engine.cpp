@@ -80,6 +80,7 @@ void Engine::Tick() {
   if (probe) probe->PhaseEnded(FramePhase::Late);
   inFrame_ = false;
   RunSystems(Phase::Render);
+  RunSystems(Phase::Idle);  // background jobs in a build without threads (background.h)
 }
 
 void Engine::Step(double realDt) {

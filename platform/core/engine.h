@@ -43,6 +43,7 @@ enum class Phase {
   BeforeRoutines,  // after delayed calls, before the main-thread queue (physics sync, SDK events)
   Late,            // animation, tweens, audio
   Render,          // after the end of the frame
+  Idle,            // last: what is left of the frame (background jobs where there are no threads)
 };
 
 class Engine {

@@ -95,17 +95,23 @@ FileSink::FileSink(const std::filesystem::path& path) {
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
   file_ = std::fopen(path.c_str(), "a");
+#ifndef MORVA_NO_THREADS
   if (file_) thread_ = std::thread([this] { Run(); });
+#endif
 }
 
 FileSink::~FileSink() {
   if (!file_) return;
+#ifdef MORVA_NO_THREADS
+  Flush();
+#else
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
   }
   wake_.notify_one();
   thread_.join();
+#endif
   std::fclose(file_);
 }
 
@@ -115,8 +121,31 @@ void FileSink::Write(std::string_view line) {
     std::lock_guard lock(mutex_);
     queue_.emplace_back(line);
   }
+#ifndef MORVA_NO_THREADS
   wake_.notify_one();
+#endif
 }
+
+void FileSink::WriteOut(const std::deque<std::string>& lines) {
+  for (const auto& l : lines) {
+    std::fwrite(l.data(), 1, l.size(), file_);
+    std::fputc('\n', file_);
+  }
+  std::fflush(file_);
+}
+
+#ifdef MORVA_NO_THREADS
+void FileSink::Flush() {
+  if (!file_ || queue_.empty()) return;
+  std::deque<std::string> batch;
+  {
+    std::lock_guard lock(mutex_);
+    batch.swap(queue_);
+  }
+  WriteOut(batch);
+}
+#else
+void FileSink::Flush() {}
 
 void FileSink::Run() {
   std::unique_lock lock(mutex_);
@@ -126,14 +155,11 @@ void FileSink::Run() {
     batch.swap(queue_);
     bool stopping = stop_;
     lock.unlock();
-    for (auto& l : batch) {
-      std::fwrite(l.data(), 1, l.size(), file_);
-      std::fputc('\n', file_);
-    }
-    std::fflush(file_);
+    WriteOut(batch);
     lock.lock();
     if (stopping && queue_.empty()) return;
   }
 }
+#endif
 
 }  // namespace morva

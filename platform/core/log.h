@@ -68,21 +68,29 @@ class MemorySink final : public LogSink {
 // reach) from a background thread, so a slow disk never stalls a frame. Lines
 // are flushed as they are written; the destructor drains what is queued. If
 // the file cannot be opened the sink drops lines and `ok()` is false.
+// A build without threads (MORVA_NO_THREADS) has no writer thread: the lines
+// wait until `Flush`, which its owner calls at the end of each frame.
 class FileSink final : public LogSink {
  public:
   explicit FileSink(const std::filesystem::path& path);
   ~FileSink() override;
   void Write(std::string_view line) override;
   bool ok() const { return file_ != nullptr; }
+  // Without threads: writes and flushes the lines queued so far. With
+  // threads the writer does that as the lines come, and this does nothing.
+  void Flush();
 
  private:
-  void Run();
+  void WriteOut(const std::deque<std::string>& lines);
   std::FILE* file_ = nullptr;
   std::mutex mutex_;
-  std::condition_variable wake_;
   std::deque<std::string> queue_;
+#ifndef MORVA_NO_THREADS
+  void Run();
+  std::condition_variable wake_;
   bool stop_ = false;
   std::thread thread_;
+#endif
 };
 
 }  // namespace morva

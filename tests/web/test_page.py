@@ -18,11 +18,22 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 PAGE_DIR = os.environ.get("MORVA_WEB_DIR", os.path.join(ROOT, "build-web"))
 
 
-class Page(unittest.TestCase):
+# The build each host's page loads: threads need the isolation headers.
+BUILDS = {True: "morva", False: "morva-st"}
+
+
+class PageCase(unittest.TestCase):
+    """The page from a host with the cross-origin isolation headers
+    (ISOLATED, the threaded build) or without them (the build without
+    threads)."""
+
+    ISOLATED = True
+
     def setUp(self):
-        if not os.path.exists(os.path.join(PAGE_DIR, "morva.wasm")):
-            self.skipTest("no web build in %s (make web)" % PAGE_DIR)
-        self.server = PageServer(PAGE_DIR).__enter__()
+        for build in BUILDS.values():
+            if not os.path.exists(os.path.join(PAGE_DIR, build + ".wasm")):
+                self.skipTest("no web build in %s (make web)" % PAGE_DIR)
+        self.server = PageServer(PAGE_DIR, isolated=self.ISOLATED).__enter__()
         self.addCleanup(self.server.__exit__)
         self.browser = Browser().__enter__()
         self.addCleanup(self.browser.__exit__)
@@ -34,11 +45,16 @@ class Page(unittest.TestCase):
         self.assertIs(page.evaluate("window.morvaReady"), True, "\n".join(self.browser.console))
         return page
 
+
+class EitherHost:
+    """What holds from either host (mixed into the two classes below)."""
+
     def test_loads_on_a_phone_screen_and_reaches_the_main_menu_under_the_driver(self):
         page = self.page
-        seen = page.evaluate("[crossOriginIsolated, innerWidth, innerHeight, devicePixelRatio,"
+        seen = page.evaluate("[crossOriginIsolated, morvaBuild, innerWidth, innerHeight, devicePixelRatio,"
                              " navigator.maxTouchPoints > 0]")
-        self.assertEqual(seen, [True, PHONE["width"], PHONE["height"], PHONE["deviceScaleFactor"], True])
+        self.assertEqual(seen, [self.ISOLATED, BUILDS[self.ISOLATED], PHONE["width"], PHONE["height"],
+                                PHONE["deviceScaleFactor"], True])
         # As the desktop driver: nothing is loaded until a frame is stepped.
         state = page.driver({"cmd": "state"})
         self.assertEqual((state["ok"], state["started"], state["scene"], state["frame"]), (True, False, "", 0))
@@ -49,14 +65,6 @@ class Page(unittest.TestCase):
         # A refusal is the driver's own reply, not a failed page.
         refused = page.driver({"cmd": "state", "fil": 1})
         self.assertEqual((refused["ok"], refused["error"]), (False, 'unknown member "fil" of state'))
-
-    def test_an_acknowledged_preference_survives_a_reload(self):
-        self.page.driver({"cmd": "step"})
-        self.assertTrue(self.page.driver({"cmd": "prefs_set", "key": "web.reload", "int": 7})["ok"])
-        self.page.send("Page.reload")
-        page = self.open()
-        page.driver({"cmd": "step"})
-        self.assertEqual(page.driver({"cmd": "prefs"})["prefs"].get("web.reload"), 7)
 
     def test_the_bot_wins_all_four_levels_in_the_page_and_the_title_shows_its_last_line(self):
         page = self.open("?autoplay=win")
@@ -70,19 +78,38 @@ class Page(unittest.TestCase):
         page.driver({"cmd": "step"})
         self.assertNotIn("UnlockLevels", page.driver({"cmd": "prefs"})["prefs"])
 
+
+class Page(EitherHost, PageCase):
+    def test_an_acknowledged_preference_survives_a_reload(self):
+        self.page.driver({"cmd": "step"})
+        self.assertTrue(self.page.driver({"cmd": "prefs_set", "key": "web.reload", "int": 7})["ok"])
+        self.page.send("Page.reload")
+        page = self.open()
+        page.driver({"cmd": "step"})
+        self.assertEqual(page.driver({"cmd": "prefs"})["prefs"].get("web.reload"), 7)
+
     def test_the_bot_in_lose_mode_is_caught_on_level_one(self):
         page = self.open("?autoplay=lose")
         played = page.wait_for("window.morvaAutoplay", 600)
         self.assertEqual(played["exitCode"], 0, played)
         self.assertRegex(page.evaluate("document.title"), r"^level 1: lost in \d+\.\d s of play")
 
-    def test_a_host_without_the_isolation_headers_gets_a_page_that_says_what_it_needs(self):
+    def test_a_host_without_the_isolation_headers_gets_the_page_without_threads(self):
         with PageServer(PAGE_DIR, isolated=False) as plain:
             page = self.browser.open_phone(plain.url("index.html"))
-            page.wait_for("window.morvaReady !== undefined", 60)
-            self.assertIs(page.evaluate("window.morvaReady"), False)
-            self.assertIn("cross-origin isolation headers", page.evaluate("document.body.innerText"))
-            self.assertFalse(page.driver({"cmd": "state"})["ok"])
+            self.assertTrue(page.wait_for("window.morvaReady !== undefined", 120))
+            self.assertIs(page.evaluate("window.morvaReady"), True, "\n".join(self.browser.console))
+            self.assertEqual(page.evaluate("[crossOriginIsolated, typeof SharedArrayBuffer, morvaBuild]"),
+                             [False, "undefined", "morva-st"])
+            loaded = page.evaluate("performance.getEntriesByType('resource').map(e => e.name.split('/').pop())")
+            self.assertIn("morva-st.wasm", loaded)
+            self.assertNotIn("morva.wasm", loaded)
+            stepped = page.driver({"cmd": "step", "frames": 30})
+            self.assertEqual((stepped["ok"], stepped["scene"]), (True, "MainMenu"))
+
+
+class PageWithoutIsolation(EitherHost, PageCase):
+    ISOLATED = False
 
 
 # The shipped deployment's remote links, pointed at the page's own host.
@@ -93,18 +120,23 @@ APP = "ca-app-pub-1234567890123456~1234567890"
 SPOTS = ["/Canvas/MoreGamesPanel/Spot%d" % i for i in (1, 2, 3)]
 
 
-class RemoteChainInThePage(unittest.TestCase):
+class RemoteCase(unittest.TestCase):
     """The page's HTTP client (the browser's fetch) against the sample
-    switchboard's files, served by the page's own host."""
+    switchboard's files, served by the page's own host, with the isolation
+    headers (ISOLATED) or without them."""
+
+    ISOLATED = True
 
     def setUp(self):
-        if not os.path.exists(os.path.join(PAGE_DIR, "morva.wasm")):
-            self.skipTest("no web build in %s (make web)" % PAGE_DIR)
+        for build in BUILDS.values():
+            if not os.path.exists(os.path.join(PAGE_DIR, build + ".wasm")):
+                self.skipTest("no web build in %s (make web)" % PAGE_DIR)
         self.site = tempfile.mkdtemp(prefix="morva-web-site-")
         self.addCleanup(shutil.rmtree, self.site, True)
-        self.server = PageServer(self.site).__enter__()
+        self.server = PageServer(self.site, isolated=self.ISOLATED).__enter__()
         self.addCleanup(self.server.__exit__)
-        for name in ("index.html", "morva.js", "morva.wasm", "morva.worker.js", "morva.data"):
+        for name in ("index.html", "morva.js", "morva.wasm", "morva.worker.js", "morva.data",
+                     "morva-st.js", "morva-st.wasm", "morva-st.data"):
             os.symlink(os.path.join(PAGE_DIR, name), os.path.join(self.site, name))
         # The sample switchboard's files, their links pointed at this host.
         self.board = os.path.join(self.site, "remote")
@@ -152,6 +184,10 @@ class RemoteChainInThePage(unittest.TestCase):
     def more_games(self, page, field):
         return page.driver({"cmd": "get", "component": "MoreGManager", "field": field})["value"]
 
+
+class RemoteEitherHost:
+    """What holds from either host (mixed into the two classes below)."""
+
     def test_the_sample_switchboard_starts_the_ads_through_the_browsers_fetch(self):
         page = self.launch(mainAccsLink="main.txt", adsStateLink="ads-state.txt",
                            elementsStateLink="elements.txt")
@@ -184,6 +220,9 @@ class RemoteChainInThePage(unittest.TestCase):
         lines = page.driver({"cmd": "log"})["lines"]
         self.assertEqual(len([l for l in lines if l.startswith("Texture Saved to: ")]), len(promoted), lines)
 
+
+
+class RemoteChainInThePage(RemoteEitherHost, RemoteCase):
     def test_an_image_not_there_keeps_the_panel_empty_as_on_the_desktop(self):
         with open(os.path.join(self.board, "more-games.json")) as f:
             catalogue = json.load(f)
@@ -196,6 +235,10 @@ class RemoteChainInThePage(unittest.TestCase):
         self.assertFalse(self.more_games(page, "HAS_GRABBED_DATA"))
         for p in SPOTS:
             self.assertFalse(page.driver({"cmd": "object", "path": p})["active"])
+
+
+class RemoteChainWithoutIsolation(RemoteEitherHost, RemoteCase):
+    ISOLATED = False
 
 
 if __name__ == "__main__":

@@ -3,7 +3,16 @@
 # MORVA_WEB_DEPS (default build-web/deps/prefix): static WebAssembly
 # libraries from Debian's source packages, and Debian's header-only
 # nlohmann-json and CLI11 linked in beside them.
-set(MORVA_WEB_DEPS "${CMAKE_SOURCE_DIR}/build-web/deps/prefix" CACHE PATH
+# MORVA_WEB_THREADS OFF is the page for a browser that gives no threads (no
+# cross-origin isolation): its libraries are the set built without -pthread
+# (build-web/deps/prefix-st), for emscripten cannot link the two kinds.
+option(MORVA_WEB_THREADS "Build the web page with threads (it then needs the cross-origin isolation headers)" ON)
+if(MORVA_WEB_THREADS)
+  set(MORVA_WEB_DEPS_DEFAULT "${CMAKE_SOURCE_DIR}/build-web/deps/prefix")
+else()
+  set(MORVA_WEB_DEPS_DEFAULT "${CMAKE_SOURCE_DIR}/build-web/deps/prefix-st")
+endif()
+set(MORVA_WEB_DEPS "${MORVA_WEB_DEPS_DEFAULT}" CACHE PATH
   "Where scripts/web-deps installed the web build's libraries")
 if(NOT EXISTS "${MORVA_WEB_DEPS}/lib/libBulletDynamics.a")
   message(FATAL_ERROR "No web libraries in ${MORVA_WEB_DEPS}: run `make web-deps` (scripts/web-deps)")
@@ -37,10 +46,17 @@ set_property(TARGET PkgConfig::BULLET APPEND PROPERTY
 # Threads: the engine's background workers, the log file's writer and the
 # simulated SDKs' event pump are threads; the page runs them where the
 # browser allows threads (served with the cross-origin isolation headers).
+# Without threads (MORVA_NO_THREADS) the same work runs on the main thread,
+# folded into the frame (platform/core/background.h, sliced_jobs.h).
 add_library(Threads::Threads INTERFACE IMPORTED GLOBAL)
-set_target_properties(Threads::Threads PROPERTIES
-  INTERFACE_COMPILE_OPTIONS "-pthread"
-  INTERFACE_LINK_OPTIONS "-pthread")
+if(MORVA_WEB_THREADS)
+  set_target_properties(Threads::Threads PROPERTIES
+    INTERFACE_COMPILE_OPTIONS "-pthread"
+    INTERFACE_LINK_OPTIONS "-pthread")
+else()
+  set_target_properties(Threads::Threads PROPERTIES
+    INTERFACE_COMPILE_DEFINITIONS "MORVA_NO_THREADS")
+endif()
 
 # <coroutine>, and std::bit_cast and from_chars of a double, for clang 14's
 # library (toolchain/web/include), first on the include path.

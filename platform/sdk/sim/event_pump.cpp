@@ -14,10 +14,13 @@ std::shared_ptr<EventPump> EventPump::Create(Engine& engine, bool threaded) {
 }
 
 EventPump::EventPump(Engine& engine, bool threaded) : engine_(engine), threaded_(threaded) {
+#ifndef MORVA_NO_THREADS
   if (threaded_) worker_ = std::thread([this] { Work(); });
+#endif
 }
 
 EventPump::~EventPump() {
+#ifndef MORVA_NO_THREADS
   if (!worker_.joinable()) return;
   {
     std::lock_guard lock(mutex_);
@@ -25,6 +28,7 @@ EventPump::~EventPump() {
   }
   wake_.notify_all();
   worker_.join();
+#endif
 }
 
 double EventPump::now() const { return engine_.time().realtimeAsDouble(); }
@@ -51,13 +55,22 @@ void EventPump::Pump() {
     for (auto& fire : due) engine_.Guard(nullptr, "SDK simulator event", fire);
     return;
   }
+#ifdef MORVA_NO_THREADS
+  // No worker to hand the batch to: the pump posts it itself, as the worker
+  // would, so the queue runs it in this frame right after BeforeRoutines.
+  for (auto& fire : due) engine_.mainThread().Post(std::move(fire));
+  std::lock_guard lock(mutex_);
+  lastProducer_ = std::this_thread::get_id();
+#else
   std::unique_lock lock(mutex_);
   batch_ = std::move(due);
   batchReady_ = true;
   wake_.notify_all();
   done_.wait(lock, [this] { return !batchReady_; });
+#endif
 }
 
+#ifndef MORVA_NO_THREADS
 void EventPump::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
@@ -70,5 +83,7 @@ void EventPump::Work() {
     done_.notify_all();
   }
 }
+
+#endif
 
 }  // namespace morva::sdk::sim

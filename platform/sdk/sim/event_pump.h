@@ -11,7 +11,9 @@
 // the due happenings are handed to a worker thread, which posts each one to
 // the engine's main-thread queue. The pump waits until the worker has
 // posted the batch, so the queue runs them in the same frame (right after
-// BeforeRoutines) and a run stays repeatable.
+// BeforeRoutines) and a run stays repeatable. A build without threads
+// (MORVA_NO_THREADS) has no worker: the pump posts the batch itself, with the
+// same result.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -51,7 +53,6 @@ class EventPump : public std::enable_shared_from_this<EventPump> {
 
  private:
   EventPump(Engine& engine, bool threaded);
-  void Work();
 
   struct Item {
     double due;
@@ -69,13 +70,16 @@ class EventPump : public std::enable_shared_from_this<EventPump> {
   std::priority_queue<Item, std::vector<Item>, Later> queue_;
   uint64_t nextSeq_ = 0;
 
-  // Threaded mode: the batch handed to the worker and its completion.
   mutable std::mutex mutex_;
+  std::thread::id lastProducer_;
+#ifndef MORVA_NO_THREADS
+  // Threaded mode: the batch handed to the worker and its completion.
+  void Work();
   std::condition_variable wake_, done_;
   std::vector<std::function<void()>> batch_;
   bool batchReady_ = false, stop_ = false;
-  std::thread::id lastProducer_;
   std::thread worker_;
+#endif
 };
 
 }  // namespace morva::sdk::sim

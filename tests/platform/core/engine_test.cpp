@@ -20,6 +20,7 @@ TEST_F(CoreEngine, FramePhasesRunInOrder) {
   Spawn<Recorder>("A");
   Quiet* b = Spawn<Quiet>("B");
   auto note = [this](const char* what) { return [this, what] { trace->Add(what); }; };
+  engine.AddSystem(Phase::Idle, note("idle"));
   engine.AddSystem(Phase::Render, note("render"));
   engine.AddSystem(Phase::Late, note("late"));
   engine.AddSystem(Phase::BeforeRoutines, note("before routines"));
@@ -34,7 +35,7 @@ TEST_F(CoreEngine, FramePhasesRunInOrder) {
   engine.Step(0.02);  // one fixed step
   EXPECT_EQ(trace->Take(), (Lines{"input", "A.Start", "B.Start", "A.Update", "A.FixedUpdate", "fixed step",
                                   "B.Ping", "before routines", "main-thread task", "routine", "late",
-                                  "B.OnDisable", "B.OnDestroy", "render"}));
+                                  "B.OnDisable", "B.OnDestroy", "render", "idle"}));
 }
 
 TEST_F(CoreEngine, SystemsCanBeRemoved) {
