@@ -3,8 +3,10 @@
 # build-web/index.html (app/web/index.html).
 set(MORVA_WEB_OUT "${CMAKE_SOURCE_DIR}/build-web" CACHE PATH "Where the page and its files go")
 file(GLOB MORVA_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/web/*.cpp)
-add_executable(morva_web ${MORVA_WEB_SOURCES})
-target_link_libraries(morva_web PRIVATE morva_app)
+# The simulated SDKs' overlay is the desktop's own (it draws into the draw
+# list and needs no SDL).
+add_executable(morva_web ${MORVA_WEB_SOURCES} ${CMAKE_SOURCE_DIR}/app/desktop/sim_overlay.cpp)
+target_link_libraries(morva_web PRIVATE morva_app morva_render_gl)
 set_target_properties(morva_web PROPERTIES OUTPUT_NAME morva SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY "${MORVA_WEB_OUT}")
 # The engine's threads (background workers, the log file's writer, the
@@ -15,6 +17,8 @@ target_link_options(morva_web PRIVATE
   -sFETCH=1 -sFETCH_SUPPORT_INDEXEDDB=0 -lidbfs.js -sENVIRONMENT=web,worker
   -sINITIAL_MEMORY=268435456 -sALLOW_MEMORY_GROWTH=1 -Wno-pthreads-mem-growth
   -sPTHREAD_POOL_SIZE=12 -sEXIT_RUNTIME=0
+  # The renderer's GL is WebGL 2 (OpenGL ES 3.0), nothing older.
+  -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2
   "-sEXPORTED_RUNTIME_METHODS=['ccall','FS']"
   "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets")
 set_property(TARGET morva_web APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/app/web/index.html)
