@@ -93,7 +93,9 @@ void PageView::Draw() {
   if (const PointerRouter* router = engine.Service<PointerRouter>()) BuildUiDrawList(engine, *router, list);
   overlay_->Build(list, {static_cast<float>(width_), static_cast<float>(height_)});
   renderer_->Render(engine, app_.device().qualityLevel(), list, width_, height_);
-  ++framesDrawn_;
+  // When the first picture was drawn, in the page's own time from its load
+  // (what the page's figures report).
+  if (framesDrawn_++ == 0) EM_ASM({ Module.morvaFirstFrameMs = performance.now(); });
 }
 
 void PageView::AttachToDriver(Driver& driver) {
