@@ -3,8 +3,10 @@
 # build-web/index.html (app/web/index.html).
 set(MORVA_WEB_OUT "${CMAKE_SOURCE_DIR}/build-web" CACHE PATH "Where the page and its files go")
 file(GLOB MORVA_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/web/*.cpp)
-add_executable(morva_web ${MORVA_WEB_SOURCES})
-target_link_libraries(morva_web PRIVATE morva_app)
+# The simulated SDKs' overlay is the desktop's own (it draws into the draw
+# list and needs no SDL).
+add_executable(morva_web ${MORVA_WEB_SOURCES} ${CMAKE_SOURCE_DIR}/app/desktop/sim_overlay.cpp)
+target_link_libraries(morva_web PRIVATE morva_app morva_render_gl)
 # The page loads morva.js where the browser gives threads (cross-origin
 # isolation) and morva-st.js, the build without them, where it does not.
 if(MORVA_WEB_THREADS)
@@ -17,6 +19,8 @@ set_target_properties(morva_web PROPERTIES OUTPUT_NAME ${MORVA_WEB_NAME} SUFFIX 
 target_link_options(morva_web PRIVATE
   -sFETCH=1 -sFETCH_SUPPORT_INDEXEDDB=0 -lidbfs.js
   -sINITIAL_MEMORY=268435456 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=0
+  # The renderer's GL is WebGL 2 (OpenGL ES 3.0), nothing older.
+  -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2
   "-sEXPORTED_RUNTIME_METHODS=['ccall','FS']"
   "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets")
 if(MORVA_WEB_THREADS)

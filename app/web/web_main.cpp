@@ -1,22 +1,33 @@
-// The game in a web page: the same world as the desktop's `morva --driver`,
-// answering the driver's commands from the page's JavaScript.
+// The game in a web page, drawn on the page's canvas (app/web/page_view.h).
 //
-// The page (app/web/index.html) calls `morva_web_start` once the data
+// The page (app/web/index.html) calls one of its entry points once the data
 // folder has been read back from the browser's storage (and the deployment
-// settings file of `?deployment=LINK` fetched, when given), then
-// `morva_driver(line)` for each command line of `window.morvaDriver(line)`;
-// each reply is one JSON line, as the desktop driver writes it. The data
-// folder is /data, on emscripten's IndexedDB file system: after each
-// command the page writes it back to the browser's storage, so what the
+// settings file of `?deployment=LINK` fetched, when given):
+//
+//   morva_web_play    the page's own play: the main menu first, on the
+//                     real clock, one frame each time the browser asks for
+//                     a picture (requestAnimationFrame), the page's input
+//                     taken in before each (TakePageInput);
+//   morva_web_start   the same world as the desktop's `morva --driver`
+//                     (the page's `?driver`): `morva_driver(line)` then
+//                     answers each command line of
+//                     `window.morvaDriver(line)`, one JSON line as the
+//                     desktop driver writes it, and the frames the driver
+//                     steps are drawn.
+//
+// The data folder is /data, on emscripten's IndexedDB file system: the page
+// writes it back to the browser's storage after each driver command and,
+// in play, every few seconds and when the page is hidden, so what the
 // preference store acknowledged survives a reload. The assets are packed
 // into the page's file system at /assets by the build.
 //
-// `?autoplay=win` (or `lose`) has the page call `morva_autoplay` instead:
-// the bot plays a world of its own, with a data folder in memory (the
-// page's saved game is left as it was), and the page's title becomes the
-// bot's last line.
+// `?autoplay=win` (or `lose`) has the page call `morva_autoplay` too: the
+// bot plays a world of its own, with a data folder in memory (the page's
+// saved game is left as it was), and the page's title becomes the bot's
+// last line.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -26,13 +37,16 @@
 #include "app/driver.h"
 #include "app/game_app.h"
 #include "app/options.h"
+#include "app/web/page_view.h"
 #include "platform/core/background.h"
 
 namespace {
 
 std::unique_ptr<morva::GameApp> gApp;
 std::unique_ptr<morva::Driver> gDriver;
-std::string gReply;  // the last reply, read by the page before the next call
+std::unique_ptr<morva::PageView> gView;
+double gLastFrame = 0;  // ms, emscripten_get_now()
+std::string gReply;     // the last reply, read by the page before the next call
 
 morva::AppOptions PageOptions(const char* dataDir) {
   morva::AppOptions options;
@@ -40,6 +54,44 @@ morva::AppOptions PageOptions(const char* dataDir) {
   options.dataDir = dataDir;
   options.assetsDir = "/assets";
   return options;
+}
+
+// The world of the page's data folder; null when it cannot start (the
+// reason on the console).
+std::unique_ptr<morva::GameApp> StartWorld(bool driver, const char* configFile) {
+  morva::AppOptions options = PageOptions("/data");
+  options.driver = driver;
+  if (configFile && *configFile) options.configFile = configFile;
+  options.drawEveryFrame =
+      EM_ASM_INT({ return new URLSearchParams(location.search).has("every-frame"); }) != 0;
+  auto app = std::make_unique<morva::GameApp>(options, driver);
+  std::string error;
+  if (!app->Init(error)) {
+    std::cerr << "morva: " << error << '\n';
+    return nullptr;
+  }
+  return app;
+}
+
+// The page's picture; without one (no WebGL 2) the game runs on, undrawn.
+void OpenView(morva::GameApp& app, bool driven) {
+  std::string reason;
+  gView = morva::PageView::Open(app, driven, reason);
+  if (!gView) std::cerr << "morva: the page cannot draw: " << reason << '\n';
+}
+
+// One frame of play, when the browser asks for a picture.
+void PlayFrame() {
+  const double now = emscripten_get_now();
+  const float dt = static_cast<float>(std::clamp((now - gLastFrame) / 1000.0, 0.0, 0.25));
+  gLastFrame = now;
+  if (gView) {
+    gView->FollowPageSize();
+    // The page's input comes in here, before the frame that answers it.
+    morva::TakePageInput(*gApp, *gView, dt);
+  }
+  gApp->engine().Tick();  // the render phase draws the frame
+  if (gApp->device().quitRequested()) emscripten_cancel_main_loop();
 }
 
 }  // namespace
@@ -51,24 +103,38 @@ extern "C" {
 // console when it cannot start.
 EMSCRIPTEN_KEEPALIVE int morva_web_start(const char* configFile) {
   if (gApp) return 0;
-  morva::AppOptions options = PageOptions("/data");
-  options.driver = true;
-  if (configFile && *configFile) options.configFile = configFile;
-  auto app = std::make_unique<morva::GameApp>(options, true);
-  std::string error;
-  if (!app->Init(error)) {
-    std::cerr << "morva: " << error << '\n';
-    return 2;
-  }
+  auto app = StartWorld(true, configFile);
+  if (!app) return 2;
   gApp = std::move(app);
   gDriver = std::make_unique<morva::Driver>(*gApp);
+  OpenView(*gApp, true);
+  if (gView) gView->AttachToDriver(*gDriver);
   return 0;
 }
+
+// Starts the page's own play (the main menu first) and its frame loop;
+// returns 0, or 2 with the reason on the console when it cannot start.
+EMSCRIPTEN_KEEPALIVE int morva_web_play(const char* configFile) {
+  if (gApp) return 0;
+  auto app = StartWorld(false, configFile);
+  if (!app) return 2;
+  gApp = std::move(app);
+  OpenView(*gApp, false);
+  gApp->Start();
+  gLastFrame = emscripten_get_now();
+  // 0 frames a second: each frame when the browser asks for a picture.
+  emscripten_set_main_loop(PlayFrame, 0, 0);
+  return 0;
+}
+
+// Frames drawn on the page's canvas so far (0 without a picture).
+EMSCRIPTEN_KEEPALIVE long morva_frames_drawn() { return gView ? gView->framesDrawn() : 0; }
 
 // Answers one driver command line; the reply stays valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* morva_driver(const char* line) {
   if (!gDriver) {
-    gReply = R"({"ok":false,"error":"the game has not started"})";
+    gReply = gApp ? R"({"ok":false,"error":"the page plays the game; open it with ?driver for the driver"})"
+                  : R"({"ok":false,"error":"the game has not started"})";
     return gReply.c_str();
   }
   bool quit = false;

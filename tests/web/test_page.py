@@ -39,7 +39,7 @@ class PageCase(unittest.TestCase):
         self.addCleanup(self.browser.__exit__)
         self.page = self.open()
 
-    def open(self, query=""):
+    def open(self, query="?driver"):
         page = self.browser.open_phone(self.server.url("index.html" + query))
         self.assertTrue(page.wait_for("window.morvaReady !== undefined", 120))
         self.assertIs(page.evaluate("window.morvaReady"), True, "\n".join(self.browser.console))
@@ -159,7 +159,7 @@ class RemoteCase(unittest.TestCase):
             settings[key] = self.base + links[key] if links.get(key) else ""
         with open(os.path.join(self.site, "deployment.json"), "w") as f:
             json.dump(settings, f)
-        page = self.browser.open_phone(self.server.url("index.html?deployment=deployment.json"))
+        page = self.browser.open_phone(self.server.url("index.html?driver&deployment=deployment.json"))
         self.assertIs(page.wait_for("window.morvaReady !== undefined", 120) and
                       page.evaluate("window.morvaReady"), True, "\n".join(self.browser.console))
         page.driver({"cmd": "step"})

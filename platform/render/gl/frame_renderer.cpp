@@ -5,6 +5,19 @@
 
 namespace morva::gl {
 
+namespace {
+
+// WebGL blits a multisampled picture only into a framebuffer of the very
+// same format, which the page's canvas need not be: the web build resolves
+// into a framebuffer of its own first, then copies that onto the canvas.
+#ifdef __EMSCRIPTEN__
+constexpr bool kResolveBeforeWindow = true;
+#else
+constexpr bool kResolveBeforeWindow = false;
+#endif
+
+}  // namespace
+
 FrameRenderer::FrameRenderer(Log& log, const std::filesystem::path& fontFile, std::string& error)
     : log_(log) {
   textures_ = std::make_unique<Textures>();
@@ -68,7 +81,7 @@ SceneStats FrameRenderer::Render(const Engine& engine, int qualityLevel, const D
     glBindFramebuffer(GL_FRAMEBUFFER, view_.fbo);
     stats = scene_->Draw(engine, q, sw, sh, aspect);
     GLuint source = view_.fbo;
-    if (samples > 0 && (sw != widthPx || sh != heightPx)) {
+    if (samples > 0 && (sw != widthPx || sh != heightPx || kResolveBeforeWindow)) {
       // A multisampled picture resolves at its own size before it is stretched.
       Ensure(resolve_, sw, sh, 0, false);
       glBindFramebuffer(GL_READ_FRAMEBUFFER, view_.fbo);

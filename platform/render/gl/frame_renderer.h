@@ -2,8 +2,8 @@
 // One frame on screen: the 3D view (at the quality level's render scale and
 // multisampling, through an offscreen framebuffer when either asks for it),
 // then the 2D layer at the window's full resolution. Needs a current GL 3.3
-// core context for its whole life.
-#include <epoxy/gl.h>
+// core context (WebGL 2 in the web build) for its whole life.
+#include "platform/render/gl/gl_api.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,7 +1,12 @@
 #include "platform/render/gl/gl_util.h"
 
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
 
 namespace morva::gl {
 
@@ -9,7 +14,8 @@ namespace {
 
 GLuint Compile(GLenum kind, const char* source, std::string& error) {
   GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
+  const char* parts[2] = {kShaderHeader, source};
+  glShaderSource(shader, 2, parts, nullptr);
   glCompileShader(shader);
   GLint ok = 0;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -26,6 +32,16 @@ GLuint Compile(GLenum kind, const char* source, std::string& error) {
 }
 
 }  // namespace
+
+bool HasGlExtension(const char* name) {
+#ifdef __EMSCRIPTEN__
+  // WebGL names its extensions without the "GL_" of OpenGL's.
+  const char* webName = std::strncmp(name, "GL_", 3) == 0 ? name + 3 : name;
+  return emscripten_webgl_enable_extension(emscripten_webgl_get_current_context(), webName);
+#else
+  return epoxy_has_gl_extension(name);
+#endif
+}
 
 GLuint BuildProgram(const char* vertexSource, const char* fragmentSource, std::string& error) {
   GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource, error);

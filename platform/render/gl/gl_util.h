@@ -1,6 +1,6 @@
 #pragma once
 // Small GL helpers: shader programs, column-major matrices for uniforms.
-#include <epoxy/gl.h>
+#include "platform/render/gl/gl_api.h"
 
 #include <string>
 
@@ -9,6 +9,7 @@
 namespace morva::gl {
 
 // A linked program, or 0 with `error` set (the compiler's own message).
+// The sources start after the version line: kShaderHeader goes first.
 GLuint BuildProgram(const char* vertexSource, const char* fragmentSource, std::string& error);
 
 // 4x4 matrix, column-major as GL takes it: m[column * 4 + row].

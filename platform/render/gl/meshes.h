@@ -5,7 +5,7 @@
 // unit square in the x/y plane. Vertices carry position, normal and a
 // texture coordinate; triangles wind so that the outward normal is
 // (b - a) x (c - a).
-#include <epoxy/gl.h>
+#include "platform/render/gl/gl_api.h"
 
 #include <string_view>
 #include <vector>

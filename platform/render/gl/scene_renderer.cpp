@@ -14,8 +14,7 @@ namespace morva::gl {
 
 namespace {
 
-const char* kSceneVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
+const char* kSceneVertex = R"(layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 uniform mat4 uModel;
@@ -109,7 +108,7 @@ float BoxDistance(Vec3 p, Vec3 centre, Quat rotation, Vec3 half) {
 SceneRenderer::SceneRenderer(Textures& textures, std::string& error) : textures_(textures) {
   for (int i = 0; i < kPrograms; ++i) {
     const bool unlit = i == kUnlitProgram;
-    const std::string fragment = "#version 330 core\n#define LIGHTS " + std::to_string(unlit ? 0 : i) + "\n" +
+    const std::string fragment = "#define LIGHTS " + std::to_string(unlit ? 0 : i) + "\n" +
                                  (unlit ? "#define UNLIT\n" : "") + kSceneFragment;
     Program& p = programs_[i];
     p.id = BuildProgram(kSceneVertex, fragment.c_str(), error);

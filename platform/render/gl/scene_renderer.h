@@ -5,7 +5,7 @@
 // afresh each frame, so objects that come and go are simply there or not;
 // what a component names (its shape, material, lamp kind) was resolved when
 // it was set, so a frame compares no names.
-#include <epoxy/gl.h>
+#include "platform/render/gl/gl_api.h"
 
 #include <cstdint>
 #include <string>

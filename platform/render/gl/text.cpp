@@ -1,8 +1,5 @@
 #include "platform/render/gl/text.h"
 
-#include <SDL.h>
-#include <SDL_ttf.h>
-
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -169,39 +166,10 @@ Image8 SignImage(const std::string& label, Color plate, int scale) {
 }
 
 TextRenderer::TextRenderer(Log& log, std::filesystem::path fontFile)
-    : log_(log), fontFile_(std::move(fontFile)) {
-  if (TTF_Init() != 0) {
-    log_.Write(std::string("Text: SDL2_ttf did not start (") + TTF_GetError() + "); using the built-in font");
-    return;
-  }
-  ttfReady_ = true;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(fontFile_, ec)) {
-    log_.Write("Text: font " + fontFile_.string() + " not found; using the built-in font");
-    return;
-  }
-  fontOk_ = true;
-}
+    : raster_(OpenTextRaster(log, fontFile)) {}
 
 TextRenderer::~TextRenderer() {
   for (auto& [_, t] : cache_) glDeleteTextures(1, &t.texture);
-  for (auto& [_, f] : fonts_) TTF_CloseFont(f);
-  if (ttfReady_) TTF_Quit();
-}
-
-TTF_Font* TextRenderer::FontAt(int sizePx) {
-  if (!fontOk_) return nullptr;
-  auto it = fonts_.find(sizePx);
-  if (it != fonts_.end()) return it->second;
-  TTF_Font* font = TTF_OpenFont(fontFile_.string().c_str(), sizePx);
-  if (!font) {
-    log_.Write("Text: cannot open " + fontFile_.string() + " (" + TTF_GetError() +
-               "); using the built-in font");
-    fontOk_ = false;
-    return nullptr;
-  }
-  fonts_[sizePx] = font;
-  return font;
 }
 
 const TextTexture* TextRenderer::Get(const std::string& text, int sizePx, int wrapWidthPx, TextAlign align) {
@@ -215,30 +183,18 @@ const TextTexture* TextRenderer::Get(const std::string& text, int sizePx, int wr
   }
   TextTexture t;
   t.lastUsed = frame_;
-  if (TTF_Font* font = FontAt(sizePx)) {
-    TTF_SetFontWrappedAlign(font, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
-                                  : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                              : TTF_WRAPPED_ALIGN_CENTER);
-    SDL_Surface* s = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), SDL_Color{255, 255, 255, 255},
-                                                    static_cast<Uint32>(std::max(0, wrapWidthPx)));
-    SDL_Surface* rgba = s ? SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
-    if (s) SDL_FreeSurface(s);
-    if (!rgba) return nullptr;
-    // Rows to tight packing for the upload.
-    std::vector<unsigned char> pixels(static_cast<size_t>(rgba->w) * rgba->h * 4);
-    for (int y = 0; y < rgba->h; ++y)
-      std::copy_n(static_cast<unsigned char*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
-                  static_cast<size_t>(rgba->w) * 4, pixels.data() + static_cast<size_t>(y) * rgba->w * 4);
-    t.width = rgba->w;
-    t.height = rgba->h;
-    SDL_FreeSurface(rgba);
-    t.texture = UploadTexture(t.width, t.height, pixels.data(), false);
-  } else {
-    Image8 img = RenderFallbackText(text, sizePx, align);
-    t.width = img.width;
-    t.height = img.height;
-    t.texture = UploadTexture(t.width, t.height, img.rgba.data(), false);
+  Image8 img;
+  const TextRaster::Result drawn = raster_
+                                       ? raster_->Render(text, sizePx, std::max(0, wrapWidthPx), align, img)
+                                       : TextRaster::Result::NoFont;
+  if (drawn == TextRaster::Result::Failed) return nullptr;
+  if (drawn == TextRaster::Result::NoFont) {
+    raster_.reset();
+    img = RenderFallbackText(text, sizePx, align);
   }
+  t.width = img.width;
+  t.height = img.height;
+  t.texture = UploadTexture(t.width, t.height, img.rgba.data(), false);
   return &(cache_[key] = t);
 }
 

@@ -1,22 +1,24 @@
 #pragma once
-// Text for the UI: strings rendered by SDL2_ttf with the game's font into
-// textures, cached per (text, size, wrap width, alignment) and dropped when a
-// few seconds' worth of frames have not used them. Without the font file
-// (or SDL2_ttf) one log line is written and a small built-in bitmap font
-// draws the text instead, so labels never vanish.
-#include <epoxy/gl.h>
+// Text for the UI: strings rendered with the game's font into textures,
+// cached per (text, size, wrap width, alignment) and dropped when a few
+// seconds' worth of frames have not used them. The platform's rasterizer
+// draws the strings: SDL2_ttf with the font file on the desktop
+// (text_ttf.cpp), the browser's Canvas 2D in the web build
+// (web/text_canvas.cpp). Without one (no font file, no SDL2_ttf) one log
+// line is written and a small built-in bitmap font draws the text instead,
+// so labels never vanish.
+#include "platform/render/gl/gl_api.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "platform/core/log.h"
 #include "platform/render/gl/images.h"
-
-typedef struct _TTF_Font TTF_Font;
 
 namespace morva::gl {
 
@@ -49,6 +51,20 @@ SignParts ParseSign(const std::string& label);
 // headless.
 Image8 SignImage(const std::string& label, Color plate, int scale = 6);
 
+// Draws strings with a real font: `text` white on transparent, rows
+// top-down, into `out`.
+class TextRaster {
+ public:
+  enum class Result { Drawn, Failed, NoFont };
+  virtual ~TextRaster() = default;
+  // Failed: nothing drawn for this string; NoFont: the font cannot be
+  // used (the log says why), the built-in font draws from now on.
+  virtual Result Render(const std::string& text, int sizePx, int wrapWidthPx, TextAlign align,
+                        Image8& out) = 0;
+};
+// The platform's rasterizer for `fontFile`, or null (one log line says why).
+std::unique_ptr<TextRaster> OpenTextRaster(Log& log, const std::filesystem::path& fontFile);
+
 class TextRenderer {
  public:
   TextRenderer(Log& log, std::filesystem::path fontFile);
@@ -61,15 +77,10 @@ class TextRenderer {
   const TextTexture* Get(const std::string& text, int sizePx, int wrapWidthPx, TextAlign align);
   // Call once per frame after drawing: frees textures unused for a while.
   void EndFrame();
-  bool usingFallback() const { return fonts_.empty() && !fontOk_; }
+  bool usingFallback() const { return !raster_; }
 
  private:
-  TTF_Font* FontAt(int sizePx);
-
-  Log& log_;
-  std::filesystem::path fontFile_;
-  bool ttfReady_ = false, fontOk_ = false;
-  std::map<int, TTF_Font*> fonts_;
+  std::unique_ptr<TextRaster> raster_;
   std::map<std::tuple<std::string, int, int, int>, TextTexture> cache_;
   uint64_t frame_ = 0;
 };

@@ -82,7 +82,7 @@ void Textures::SetFiltering(TextureFiltering filtering) {
   applied_ = true;
   filtering_ = filtering;
   GLfloat maxAniso = 1;
-  const bool aniso = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
+  const bool aniso = HasGlExtension("GL_EXT_texture_filter_anisotropic");
   if (aniso) glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAniso);
   for (GLuint t : materials_) {
     glBindTexture(GL_TEXTURE_2D, t);

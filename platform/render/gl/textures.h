@@ -1,6 +1,6 @@
 #pragma once
 // GL textures of the procedural pictures (images.h), made once per context.
-#include <epoxy/gl.h>
+#include "platform/render/gl/gl_api.h"
 
 #include <array>
 #include <map>

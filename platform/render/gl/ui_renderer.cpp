@@ -7,8 +7,7 @@ namespace morva::gl {
 
 namespace {
 
-const char* kUiVertex = R"(#version 330 core
-layout(location = 0) in vec2 aPos;
+const char* kUiVertex = R"(layout(location = 0) in vec2 aPos;
 uniform vec2 uScreen;
 uniform vec4 uRect;
 out vec2 vUv;
@@ -24,8 +23,7 @@ void main() {
 // Modes: 0 plain, 1 rounded rectangle (with an optional darker border),
 // 2 ring or disc (uRing: the ring's thickness as a fraction of the radius,
 // 1 for a disc), 3 texture times colour.
-const char* kUiFragment = R"(#version 330 core
-in vec2 vUv;
+const char* kUiFragment = R"(in vec2 vUv;
 in vec2 vLocal;
 uniform vec4 uRect;
 uniform vec4 uColor;

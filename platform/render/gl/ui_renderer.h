@@ -3,7 +3,7 @@
 // plain and rounded rectangles, rings and circles drawn by the shader at any
 // size, picture sprites from Textures, and text from the TextRenderer.
 // Items are drawn in list order with alpha blending, one draw call each.
-#include <epoxy/gl.h>
+#include "platform/render/gl/gl_api.h"
 
 #include "platform/render/draw_list.h"
 #include "platform/render/gl/gl_util.h"
