@@ -96,7 +96,7 @@ class Page(EitherHost, PageCase):
 
     def test_a_host_without_the_isolation_headers_gets_the_page_without_threads(self):
         with PageServer(PAGE_DIR, isolated=False) as plain:
-            page = self.browser.open_phone(plain.url("index.html"))
+            page = self.browser.open_phone(plain.url("index.html?driver"))
             self.assertTrue(page.wait_for("window.morvaReady !== undefined", 120))
             self.assertIs(page.evaluate("window.morvaReady"), True, "\n".join(self.browser.console))
             self.assertEqual(page.evaluate("[crossOriginIsolated, typeof SharedArrayBuffer, morvaBuild]"),
