@@ -3,6 +3,9 @@
 # build-web/index.html (app/web/index.html).
 set(MORVA_WEB_OUT "${CMAKE_SOURCE_DIR}/build-web" CACHE PATH "Where the page and its files go")
 file(GLOB MORVA_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/web/*.cpp)
+# The desktop input's window-free parts, shared by the page's input.
+list(APPEND MORVA_WEB_SOURCES ${CMAKE_SOURCE_DIR}/app/desktop/input_mapping.cpp
+  ${CMAKE_SOURCE_DIR}/app/desktop/control_taps.cpp)
 add_executable(morva_web ${MORVA_WEB_SOURCES})
 target_link_libraries(morva_web PRIVATE morva_app)
 set_target_properties(morva_web PROPERTIES OUTPUT_NAME morva SUFFIX ".js"

@@ -26,12 +26,14 @@
 #include "app/driver.h"
 #include "app/game_app.h"
 #include "app/options.h"
+#include "app/web/web_input.h"
 
 namespace {
 
 std::unique_ptr<morva::GameApp> gApp;
 std::unique_ptr<morva::Driver> gDriver;
-std::string gReply;  // the last reply, read by the page before the next call
+std::unique_ptr<morva::WebInput> gInput;  // the page's touches, mouse and keys
+std::string gReply;                       // the last reply, read by the page before the next call
 
 morva::AppOptions PageOptions(const char* dataDir) {
   morva::AppOptions options;
@@ -61,6 +63,14 @@ EMSCRIPTEN_KEEPALIVE int morva_web_start(const char* configFile) {
   }
   gApp = std::move(app);
   gDriver = std::make_unique<morva::Driver>(*gApp);
+  // The page's own input reaches the game from the start (the page is the
+  // game); the driver's `window_input` switches it off and on. It is taken
+  // in before each command and after each frame a command steps, so each
+  // stepped frame sees what the page got before it.
+  gInput = std::make_unique<morva::WebInput>(gApp->engine());
+  gInput->Attach();
+  gDriver->SetWindowInput([](bool on) { gInput->SetEnabled(on); });
+  gDriver->SetFramePresenter([](bool) { gInput->TakeIn(); });
   return 0;
 }
 
@@ -71,6 +81,7 @@ EMSCRIPTEN_KEEPALIVE const char* morva_driver(const char* line) {
     return gReply.c_str();
   }
   bool quit = false;
+  gInput->TakeIn();
   morva::Json reply = gDriver->Handle(line ? line : "", quit);
   gReply = reply.dump(-1, ' ', false, morva::Json::error_handler_t::replace);
   return gReply.c_str();

@@ -1,0 +1,186 @@
+"""Level 1 played in the page with the browser's own input: touches sent
+through the DevTools protocol as a phone's touch screen makes them (several
+fingers at once), the mouse and keys of a desktop browser, frames advanced
+with the driver's `step`.
+
+Needs `make web` (build-web/) and Chromium (`scripts/install-deps web`).
+Run from this folder: python3 -m unittest -v test_touch
+"""
+
+import math
+import os
+import unittest
+
+from browser import PHONE, Browser, PageServer
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+PAGE_DIR = os.environ.get("MORVA_WEB_DIR", os.path.join(ROOT, "build-web"))
+
+# The phone held sideways, as the game is played: its screen is then about
+# the simulated device's 2400 x 1080 pixels.
+LANDSCAPE = dict(PHONE, width=PHONE["height"], height=PHONE["width"],
+                 screenOrientation={"type": "landscapePrimary", "angle": 90})
+RATIO = PHONE["deviceScaleFactor"]
+
+JOYSTICK = "/Canvas/controlls/Joystick"
+LOOK_FIELD = "/Canvas/controlls/TouchField"
+HAND = "/Canvas/controlls/Hand"
+CAMERA = "/Player/PlayerCamera"
+# Inside room 1, 0.7 m from its closed door and facing it.
+AT_ROOM1_DOOR = {"position": [4.0, 0.9, 15.01 - 0.7], "euler": [0, 0, 0]}
+
+
+def yaw_of(rotation):
+    """The heading (degrees, 0 along +z, growing to the right) of a quaternion (x, y, z, w)."""
+    x, y, z, w = rotation
+    fx, fz = 2 * (x * z + w * y), 1 - 2 * (x * x + y * y)
+    return math.degrees(math.atan2(fx, fz))
+
+
+class TouchPlay(unittest.TestCase):
+    def setUp(self):
+        if not os.path.exists(os.path.join(PAGE_DIR, "morva.wasm")):
+            self.skipTest("no web build in %s (make web)" % PAGE_DIR)
+        self.server = PageServer(PAGE_DIR).__enter__()
+        self.addCleanup(self.server.__exit__)
+        self.browser = Browser().__enter__()
+        self.addCleanup(self.browser.__exit__)
+        self.page = self.browser.open_phone(self.server.url("index.html"))
+        self.page.send("Emulation.setDeviceMetricsOverride", LANDSCAPE)
+        self.assertTrue(self.page.wait_for("window.morvaReady !== undefined", 120))
+        self.assertIs(self.page.evaluate("window.morvaReady"), True, "\n".join(self.browser.console))
+        self.step()
+        self.cmd(cmd="click", path="/Canvas/PrivacyDialog/Box/Agree")
+        self.start_level_one()
+
+    # ---- the driver -----------------------------------------------------------
+
+    def cmd(self, **command):
+        reply = self.page.driver(command)
+        self.assertTrue(reply["ok"], reply)
+        return reply
+
+    def step(self, frames=1):
+        return self.cmd(cmd="step", frames=frames)
+
+    def obj(self, path):
+        return self.cmd(cmd="object", path=path)
+
+    def start_level_one(self):
+        """Level 1 (again) after its intro, the player standing at its start."""
+        self.cmd(cmd="prefs_set", key="LevelNo", int=1)
+        self.cmd(cmd="load", scene="GamePlay")
+        self.step(2)
+        self.cmd(cmd="click", path="/Canvas/Objective/OK")
+        self.cmd(cmd="run", seconds=10.5)
+        self.assertTrue(self.obj("/Player")["activeInHierarchy"])
+
+    # ---- the browser's input ----------------------------------------------------
+
+    def css_centre(self, path):
+        """The centre of an object's screen rectangle, in the page's CSS pixels."""
+        x, y, w, h = self.obj(path)["screenRect"]
+        height = self.page.evaluate("innerHeight")
+        return (x + w / 2) / RATIO, height - (y + h / 2) / RATIO
+
+    def touch(self, kind, *fingers):
+        """One touch event: `fingers` are (id, x, y) in CSS pixels, every
+        finger still on the screen after it."""
+        points = [{"id": f, "x": x, "y": y, "radiusX": 1, "radiusY": 1} for f, x, y in fingers]
+        self.page.send("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
+
+    def tap(self, x, y):
+        self.touch("touchStart", (7, x, y))
+        self.touch("touchEnd")
+
+    def mouse(self, kind, x, y, button="left"):
+        self.page.send("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": button,
+                                                    "buttons": 0 if kind == "mouseReleased" else 1,
+                                                    "clickCount": 1})
+
+    def key(self, kind, code, key, keycode):
+        self.page.send("Input.dispatchKeyEvent", {"type": kind, "code": code, "key": key,
+                                                  "windowsVirtualKeyCode": keycode})
+
+    def press(self, code, key, keycode):
+        self.key("keyDown", code, key, keycode)
+        self.key("keyUp", code, key, keycode)
+
+    # ---- the player -------------------------------------------------------------
+
+    def pose(self):
+        body = self.obj("/Player")
+        return body["position"], yaw_of(body["rotation"])
+
+    def test_the_joystick_walks_and_a_second_finger_on_the_look_field_turns_the_view_meanwhile(self):
+        jx, jy = self.css_centre(JOYSTICK)
+        lx, ly = self.css_centre(LOOK_FIELD)
+        (x0, _, z0), yaw0 = self.pose()
+        self.assertAlmostEqual(yaw0, 0, delta=1)  # facing +z, down the room
+        # One finger pushes the stick forward (up the screen): the player walks ahead.
+        self.touch("touchStart", (1, jx, jy))
+        self.touch("touchMove", (1, jx, jy - 30))
+        self.step(30)
+        (x1, _, z1), yaw1 = self.pose()
+        self.assertGreater(z1 - z0, 0.3, "the stick held forward did not walk forward")
+        self.assertLess(abs(x1 - x0), 0.1)
+        self.assertAlmostEqual(yaw1, yaw0, delta=1, msg="walking alone turned the view")
+        # A second finger drags to the right on the look field while the
+        # first still holds the stick: the view turns right and the walk goes on.
+        self.touch("touchStart", (1, jx, jy - 30), (2, lx, ly))
+        for n in range(1, 6):
+            self.touch("touchMove", (1, jx, jy - 30), (2, lx + 8 * n, ly))
+            self.step(2)
+        (x2, _, z2), yaw2 = self.pose()
+        self.assertGreater(yaw2 - yaw1, 5, "the drag on the look field did not turn the view right")
+        self.assertGreater(math.hypot(x2 - x1, z2 - z1), 0.1, "the walk stopped while looking")
+        # Both fingers up: the player stands and the view stays.
+        self.touch("touchEnd")
+        self.step(10)
+        (x3, _, z3), yaw3 = self.pose()
+        self.step(20)
+        (x4, _, z4), yaw4 = self.pose()
+        self.assertLess(math.hypot(x4 - x3, z4 - z3), 0.01, "the player walks on with no finger down")
+        self.assertAlmostEqual(yaw4, yaw3, delta=0.01)
+
+    def test_a_look_at_a_door_shows_the_hand_and_a_tap_opens_it(self):
+        # The tap of a finger, of the mouse's left button and the E key.
+        ways = {
+            "finger": lambda x, y: self.tap(x, y),
+            "mouse": lambda x, y: (self.mouse("mousePressed", x, y), self.mouse("mouseReleased", x, y)),
+            "key E": lambda x, y: self.press("KeyE", "e", 69),
+        }
+        for way, tap in ways.items():
+            with self.subTest(way):
+                if way != "finger":
+                    self.start_level_one()
+                self.step()
+                self.assertFalse(self.obj(HAND)["activeInHierarchy"], "a hand with no door in sight")
+                self.cmd(cmd="place", path="/Player", **AT_ROOM1_DOOR)
+                self.step(3)
+                self.assertTrue(self.obj(HAND)["activeInHierarchy"], "no hand at the door")
+                self.assertFalse(self.cmd(cmd="get", component="RayCast", path=CAMERA,
+                                          field="room1Opened")["value"])
+                tap(*self.css_centre(HAND))
+                self.step(2)
+                self.assertTrue(self.cmd(cmd="get", component="RayCast", path=CAMERA,
+                                         field="room1Opened")["value"], "the tap did not open the door")
+
+    def test_keys_walk_and_escape_pauses_and_resumes_one_step_a_press(self):
+        (_, _, z0), _ = self.pose()
+        self.key("keyDown", "KeyW", "w", 87)
+        self.step(30)
+        self.key("keyUp", "KeyW", "w", 87)
+        self.step(10)
+        (_, _, z1), _ = self.pose()
+        self.assertGreater(z1 - z0, 0.3, "W did not walk forward")
+        self.step(10)
+        self.assertAlmostEqual(self.pose()[0][2], z1, delta=0.01, msg="the walk went on after W was let go")
+        for shown in (True, False, True):
+            self.press("Escape", "Escape", 27)
+            self.step(2)
+            self.assertIs(self.obj("/Canvas/PauseDialog")["activeInHierarchy"], shown)
+
+
+if __name__ == "__main__":
+    unittest.main()
