@@ -27,6 +27,7 @@
 #include "app/game_app.h"
 #include "app/options.h"
 #include "app/web/web_input.h"
+#include "platform/audio/web/web_audio_backend.h"
 
 namespace {
 
@@ -61,6 +62,8 @@ EMSCRIPTEN_KEEPALIVE int morva_web_start(const char* configFile) {
     std::cerr << "morva: " << error << '\n';
     return 2;
   }
+  // Sound through the browser, heard from the player's first gesture on.
+  morva::InstallWebAudio(app->engine(), options.assetsDir / "audio");
   gApp = std::move(app);
   gDriver = std::make_unique<morva::Driver>(*gApp);
   // The page's own input reaches the game from the start (the page is the

@@ -1,7 +1,8 @@
 """Level 1 played in the page with the browser's own input: touches sent
 through the DevTools protocol as a phone's touch screen makes them (several
 fingers at once), the mouse and keys of a desktop browser, frames advanced
-with the driver's `step`.
+with the driver's `step`; and the page's sound, which the browser lets start
+only at the player's first gesture.
 
 Needs `make web` (build-web/) and Chromium (`scripts/install-deps web`).
 Run from this folder: python3 -m unittest -v test_touch
@@ -180,6 +181,70 @@ class TouchPlay(unittest.TestCase):
             self.press("Escape", "Escape", 27)
             self.step(2)
             self.assertIs(self.obj("/Canvas/PauseDialog")["activeInHierarchy"], shown)
+
+
+MUSIC = "window.morvaAudio && Object.values(morvaAudio.voices).filter(v => v.file.endsWith('/music.wav'))"
+
+
+class PageSound(unittest.TestCase):
+    def setUp(self):
+        if not os.path.exists(os.path.join(PAGE_DIR, "morva.wasm")):
+            self.skipTest("no web build in %s (make web)" % PAGE_DIR)
+        self.server = PageServer(PAGE_DIR).__enter__()
+        self.addCleanup(self.server.__exit__)
+        self.browser = Browser().__enter__()
+        self.addCleanup(self.browser.__exit__)
+        self.page = self.browser.open_phone(self.server.url("index.html"))
+        self.assertTrue(self.page.wait_for("window.morvaReady !== undefined", 120))
+        self.assertIs(self.page.evaluate("window.morvaReady"), True, "\n".join(self.browser.console))
+
+    def cmd(self, **command):
+        reply = self.page.driver(command)
+        self.assertTrue(reply["ok"], reply)
+        return reply
+
+    def music(self):
+        """The menu music's voices: [[has a playing source, its gain]]."""
+        return self.page.evaluate("(%s).map(v => [!!v.source, v.gain ? v.gain.gain.value : null])" % MUSIC)
+
+    def test_sound_starts_at_the_first_tap_and_nothing_fails_or_is_logged_before_it(self):
+        page = self.page
+        self.cmd(cmd="step", frames=30)
+        self.cmd(cmd="click", path="/Canvas/PrivacyDialog/Box/Agree")  # the driver's tap, not the browser's
+        self.cmd(cmd="step", frames=30)
+        # The music plays for the game, but the browser has no sound yet.
+        self.assertEqual(page.evaluate("[morvaAudio.state(), morvaAudio.sourcesStarted]"), ["none", 0])
+        self.assertEqual(self.music(), [[False, None]])
+        self.assertEqual([line for line in self.browser.console
+                          if line.startswith("exception") or "Audio" in line or "AudioContext" in line], [])
+        # The first tap starts the sound: the looping music is heard.
+        page.send("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": 5, "y": 5, "id": 1}]})
+        page.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+        self.cmd(cmd="step", frames=2)
+        self.assertEqual(page.wait_for("morvaAudio.state() === 'running' && morvaAudio.state()", 30), "running")
+        self.assertEqual(page.evaluate("morvaAudio.sourcesStarted"), 1)
+        [[playing, gain]] = self.music()
+        self.assertTrue(playing)
+        self.assertAlmostEqual(gain, 0.8, places=3)  # the menu music's own volume
+
+    def test_the_sound_setting_stops_and_restarts_the_music(self):
+        page = self.page
+        self.cmd(cmd="step", frames=30)
+        self.cmd(cmd="click", path="/Canvas/PrivacyDialog/Box/Agree")
+        for kind in ("mousePressed", "mouseReleased"):  # a click starts the sound too
+            page.send("Input.dispatchMouseEvent", {"type": kind, "x": 5, "y": 5, "button": "left",
+                                                   "clickCount": 1})
+        self.cmd(cmd="step", frames=2)
+        page.wait_for("morvaAudio.state() === 'running'", 30)
+        self.assertEqual([playing for playing, _ in self.music()], [True])
+        started = page.evaluate("morvaAudio.sourcesStarted")
+        self.cmd(cmd="call", component="MainMenu", method="Soundoff")
+        self.cmd(cmd="step", frames=2)
+        self.assertEqual(self.music(), [])
+        self.cmd(cmd="call", component="MainMenu", method="SoundOn")
+        self.cmd(cmd="step", frames=2)
+        self.assertEqual([playing for playing, _ in self.music()], [True])
+        self.assertEqual(page.evaluate("morvaAudio.sourcesStarted"), started + 1)
 
 
 if __name__ == "__main__":
