@@ -81,7 +81,7 @@ web: web-deps
 # The page in headless Chromium with a phone's screen (tests/web); not yet
 # part of `make test`.
 test-web: web
-	@cd tests/web && $(CURDIR)/$(STAGE) test-web /usr/bin/python3 -m unittest -v test_page
+	@cd tests/web && $(CURDIR)/$(STAGE) test-web /usr/bin/python3 -m unittest -v test_page test_touch
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz build-web/game

@@ -144,6 +144,28 @@ class TouchPlay(unittest.TestCase):
         self.assertLess(math.hypot(x4 - x3, z4 - z3), 0.01, "the player walks on with no finger down")
         self.assertAlmostEqual(yaw4, yaw3, delta=0.01)
 
+    def test_the_stick_walks_with_the_touches_read_from_a_canvas_once_the_page_has_one(self):
+        # A canvas 80 CSS pixels in from the page's left edge: the touches
+        # are read from its corner, not the page's, once it is there.
+        left = 80
+        added = self.page.evaluate("""(() => {
+            if (document.querySelector('#canvas')) return false;
+            const canvas = document.createElement('canvas');
+            canvas.id = 'canvas';
+            canvas.style = 'position: fixed; left: %dpx; top: 0; width: calc(100vw - %dpx); height: 100vh';
+            document.body.appendChild(canvas);
+            return true; })()""" % (left, left))
+        if not added:
+            self.skipTest("the page has a canvas of its own")
+        self.step()
+        jx, jy = self.css_centre(JOYSTICK)
+        z0 = self.pose()[0][2]
+        self.touch("touchStart", (1, left + jx, jy))
+        self.touch("touchMove", (1, left + jx, jy - 30))
+        self.step(30)
+        self.touch("touchEnd")
+        self.assertGreater(self.pose()[0][2] - z0, 0.3, "the stick on the canvas did not walk")
+
     def test_a_look_at_a_door_shows_the_hand_and_a_tap_opens_it(self):
         # The tap of a finger, of the mouse's left button and the E key.
         ways = {
@@ -166,6 +188,28 @@ class TouchPlay(unittest.TestCase):
                 self.step(2)
                 self.assertTrue(self.cmd(cmd="get", component="RayCast", path=CAMERA,
                                          field="room1Opened")["value"], "the tap did not open the door")
+
+    def test_the_drivers_window_input_switch_lets_go_of_a_held_stick_and_shuts_the_page_out(self):
+        jx, jy = self.css_centre(JOYSTICK)
+        self.touch("touchStart", (1, jx, jy))
+        self.touch("touchMove", (1, jx, jy - 30))
+        self.step(10)
+        self.assertEqual(self.cmd(cmd="window_input", on=False)["ok"], True)
+        self.step(5)
+        z0 = self.pose()[0][2]
+        self.step(20)
+        self.assertAlmostEqual(self.pose()[0][2], z0, delta=0.01, msg="the held stick was not let go")
+        self.touch("touchEnd")
+        self.touch("touchStart", (1, jx, jy))
+        self.touch("touchMove", (1, jx, jy - 30))
+        self.step(20)
+        self.assertAlmostEqual(self.pose()[0][2], z0, delta=0.01, msg="a touch reached the game while shut out")
+        self.touch("touchEnd")
+        self.cmd(cmd="window_input", on=True)
+        self.touch("touchStart", (1, jx, jy))
+        self.touch("touchMove", (1, jx, jy - 30))
+        self.step(20)
+        self.assertGreater(self.pose()[0][2] - z0, 0.2, "the page's touches did not come back")
 
     def test_keys_walk_and_escape_pauses_and_resumes_one_step_a_press(self):
         (_, _, z0), _ = self.pose()
@@ -227,7 +271,7 @@ class PageSound(unittest.TestCase):
         self.assertTrue(playing)
         self.assertAlmostEqual(gain, 0.8, places=3)  # the menu music's own volume
 
-    def test_the_sound_setting_stops_and_restarts_the_music(self):
+    def test_the_sound_setting_and_a_pause_stop_the_music_and_it_starts_again(self):
         page = self.page
         self.cmd(cmd="step", frames=30)
         self.cmd(cmd="click", path="/Canvas/PrivacyDialog/Box/Agree")
@@ -237,15 +281,23 @@ class PageSound(unittest.TestCase):
         self.cmd(cmd="step", frames=2)
         page.wait_for("morvaAudio.state() === 'running'", 30)
         self.assertEqual([playing for playing, _ in self.music()], [True])
-        started = page.evaluate("morvaAudio.sourcesStarted")
-        self.cmd(cmd="call", component="MainMenu", method="Soundoff")
-        self.cmd(cmd="step", frames=2)
-        self.assertEqual(self.music(), [])
-        self.cmd(cmd="call", component="MainMenu", method="SoundOn")
-        self.cmd(cmd="step", frames=2)
-        self.assertEqual([playing for playing, _ in self.music()], [True])
-        self.assertEqual(page.evaluate("morvaAudio.sourcesStarted"), started + 1)
-
+        # (what stops it, what the music's voices are then, what starts it again)
+        cases = [
+            (dict(component="MainMenu", method="Soundoff"), [],
+             dict(component="MainMenu", method="SoundOn")),
+            (dict(component="AudioSource", path="/MenuMusic", method="Pause"), [[False, 0.8]],
+             dict(component="AudioSource", path="/MenuMusic", method="UnPause")),
+        ]
+        for stop, stopped, again in cases:
+            with self.subTest(stop["method"]):
+                started = page.evaluate("morvaAudio.sourcesStarted")
+                self.cmd(cmd="call", **stop)
+                self.cmd(cmd="step", frames=2)
+                self.assertEqual([[p, round(g, 3)] for p, g in self.music()], stopped)
+                self.cmd(cmd="call", **again)
+                self.cmd(cmd="step", frames=2)
+                self.assertEqual([playing for playing, _ in self.music()], [True])
+                self.assertEqual(page.evaluate("morvaAudio.sourcesStarted"), started + 1)
 
 if __name__ == "__main__":
     unittest.main()
