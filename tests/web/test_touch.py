@@ -95,9 +95,14 @@ class TouchPlay(unittest.TestCase):
         self.touch("touchEnd")
 
     def mouse(self, kind, x, y, button="left"):
-        self.page.send("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": button,
-                                                    "buttons": 0 if kind == "mouseReleased" else 1,
-                                                    "clickCount": 1})
+        """A mouse event; moves carry the buttons held, as a real mouse's do."""
+        mask = {"left": 1, "right": 2}[button]
+        held = getattr(self, "_held", 0)
+        held = held | mask if kind == "mousePressed" else held & ~mask if kind == "mouseReleased" else held
+        self._held = held
+        self.page.send("Input.dispatchMouseEvent", {
+            "type": kind, "x": x, "y": y, "button": button if kind != "mouseMoved" else "none",
+            "buttons": held, "clickCount": 1 if kind != "mouseMoved" else 0})
 
     def key(self, kind, code, key, keycode):
         self.page.send("Input.dispatchKeyEvent", {"type": kind, "code": code, "key": key,
@@ -211,6 +216,32 @@ class TouchPlay(unittest.TestCase):
         self.step(20)
         self.assertGreater(self.pose()[0][2] - z0, 0.2, "the page's touches did not come back")
 
+    def test_the_mouse_held_by_its_right_button_or_space_turns_the_view_by_its_motion(self):
+        lx, ly = self.css_centre(LOOK_FIELD)
+        holds = {
+            "right button": (lambda: self.mouse("mousePressed", lx, ly, "right"),
+                             lambda: self.mouse("mouseReleased", lx + 40, ly, "right")),
+            "Space": (lambda: self.key("keyDown", "Space", " ", 32), lambda: self.key("keyUp", "Space", " ", 32)),
+        }
+        for hold, (press, release) in holds.items():
+            with self.subTest(hold):
+                self.mouse("mouseMoved", lx, ly)
+                self.step()
+                yaw0 = self.pose()[1]
+                press()
+                self.step()
+                for n in range(1, 5):
+                    self.mouse("mouseMoved", lx + 10 * n, ly)
+                    self.step(2)
+                release()
+                self.step(5)
+                yaw1 = self.pose()[1]
+                self.assertGreater(yaw1 - yaw0, 5, "moving the mouse to the right did not turn the view right")
+                # Let go, the mouse moves the pointer only.
+                self.mouse("mouseMoved", lx - 40, ly)
+                self.step(5)
+                self.assertAlmostEqual(self.pose()[1], yaw1, delta=0.01)
+
     def test_keys_walk_and_escape_pauses_and_resumes_one_step_a_press(self):
         (_, _, z0), _ = self.pose()
         self.key("keyDown", "KeyW", "w", 87)
@@ -226,6 +257,27 @@ class TouchPlay(unittest.TestCase):
             self.step(2)
             self.assertIs(self.obj("/Canvas/PauseDialog")["activeInHierarchy"], shown)
 
+
+    def test_escape_closes_the_pause_interstitial_then_the_pause_dialog_one_press_each(self):
+        self.cmd(cmd="call", component="PlexoAdmbAdsController", method="NewGlobalInitAds", args=[True])
+        self.cmd(cmd="run", seconds=16.0)  # past the interstitial cool-down, the networks' ads loaded
+
+        def seen():
+            state = self.cmd(cmd="sdk", sdk="any", action="state")
+            ad = state["admob"]["showing"] is not None or state["second"]["showing"] is not None
+            return ad, self.obj("/Canvas/PauseDialog")["activeInHierarchy"], self.cmd(cmd="state")["timeScale"]
+
+        # The pause brings its interstitial first.
+        self.cmd(cmd="click", path="/Canvas/controlls/PauseButton")
+        self.step(30)
+        self.assertEqual(seen(), (True, False, 1))
+        # (the ad card shown, the pause dialog shown, the time scale) after
+        # each press: the first closes only the ad (the pause dialog comes
+        # after it and stays), the second resumes play.
+        for press, after in enumerate([(False, True, 0), (False, False, 1)], start=1):
+            self.press("Escape", "Escape", 27)
+            self.step(30)
+            self.assertEqual(seen(), after, "after press %d" % press)
 
 MUSIC = "window.morvaAudio && Object.values(morvaAudio.voices).filter(v => v.file.endsWith('/music.wav'))"
 
@@ -247,6 +299,11 @@ class PageSound(unittest.TestCase):
         self.assertTrue(reply["ok"], reply)
         return reply
 
+    def wait_until_heard(self):
+        """Waits for the music to sound: the browser decodes a clip on its
+        own time, the first time it plays."""
+        self.page.wait_for("morvaAudio.state() === 'running' && (%s).some(v => v.source)" % MUSIC, 60)
+
     def music(self):
         """The menu music's voices: [[has a playing source, its gain]]."""
         return self.page.evaluate("(%s).map(v => [!!v.source, v.gain ? v.gain.gain.value : null])" % MUSIC)
@@ -265,7 +322,7 @@ class PageSound(unittest.TestCase):
         page.send("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": 5, "y": 5, "id": 1}]})
         page.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
         self.cmd(cmd="step", frames=2)
-        self.assertEqual(page.wait_for("morvaAudio.state() === 'running' && morvaAudio.state()", 30), "running")
+        self.wait_until_heard()
         self.assertEqual(page.evaluate("morvaAudio.sourcesStarted"), 1)
         [[playing, gain]] = self.music()
         self.assertTrue(playing)
@@ -279,8 +336,7 @@ class PageSound(unittest.TestCase):
             page.send("Input.dispatchMouseEvent", {"type": kind, "x": 5, "y": 5, "button": "left",
                                                    "clickCount": 1})
         self.cmd(cmd="step", frames=2)
-        page.wait_for("morvaAudio.state() === 'running'", 30)
-        self.assertEqual([playing for playing, _ in self.music()], [True])
+        self.wait_until_heard()
         # (what stops it, what the music's voices are then, what starts it again)
         cases = [
             (dict(component="MainMenu", method="Soundoff"), [],
