@@ -46,7 +46,8 @@ class TouchPlay(unittest.TestCase):
         self.addCleanup(self.server.__exit__)
         self.browser = Browser().__enter__()
         self.addCleanup(self.browser.__exit__)
-        self.page = self.browser.open_phone(self.server.url("index.html"))
+        # ?driver: the page's world under the driver, as `morva --driver`.
+        self.page = self.browser.open_phone(self.server.url("index.html?driver"))
         self.page.send("Emulation.setDeviceMetricsOverride", LANDSCAPE)
         self.assertTrue(self.page.wait_for("window.morvaReady !== undefined", 120))
         self.assertIs(self.page.evaluate("window.morvaReady"), True, "\n".join(self.browser.console))
@@ -150,18 +151,19 @@ class TouchPlay(unittest.TestCase):
         self.assertAlmostEqual(yaw4, yaw3, delta=0.01)
 
     def test_the_stick_walks_with_the_touches_read_from_a_canvas_once_the_page_has_one(self):
-        # A canvas 80 CSS pixels in from the page's left edge: the touches
-        # are read from its corner, not the page's, once it is there.
+        # A canvas 80 CSS pixels in from the page's left edge (the page's
+        # own, moved, or a new one): the touches are read from its corner,
+        # not the page's, once it is there.
         left = 80
-        added = self.page.evaluate("""(() => {
-            if (document.querySelector('#canvas')) return false;
-            const canvas = document.createElement('canvas');
-            canvas.id = 'canvas';
+        self.page.evaluate("""(() => {
+            let canvas = document.querySelector('#canvas');
+            if (!canvas) {
+                canvas = document.createElement('canvas');
+                canvas.id = 'canvas';
+                document.body.appendChild(canvas);
+            }
             canvas.style = 'position: fixed; left: %dpx; top: 0; width: calc(100vw - %dpx); height: 100vh';
-            document.body.appendChild(canvas);
-            return true; })()""" % (left, left))
-        if not added:
-            self.skipTest("the page has a canvas of its own")
+            return 1; })()""" % (left, left))
         self.step()
         jx, jy = self.css_centre(JOYSTICK)
         z0 = self.pose()[0][2]
@@ -290,7 +292,8 @@ class PageSound(unittest.TestCase):
         self.addCleanup(self.server.__exit__)
         self.browser = Browser().__enter__()
         self.addCleanup(self.browser.__exit__)
-        self.page = self.browser.open_phone(self.server.url("index.html"))
+        # ?driver: the page's world under the driver, as `morva --driver`.
+        self.page = self.browser.open_phone(self.server.url("index.html?driver"))
         self.assertTrue(self.page.wait_for("window.morvaReady !== undefined", 120))
         self.assertIs(self.page.evaluate("window.morvaReady"), True, "\n".join(self.browser.console))
 
