@@ -1,37 +1,11 @@
 #include "app/desktop/desktop_input.h"
 
+#include "app/desktop/control_taps.h"
 #include "platform/device/device.h"
-#include "platform/sdk/sim/simulators.h"
 #include "platform/ui/joystick.h"
 #include "platform/ui/pointer_router.h"
 
 namespace morva {
-
-namespace {
-
-// A point of `object`'s screen rectangle where a down reaches `object` (or
-// one of its children) rather than something drawn over it: the centre if
-// possible, else the first point of a grid over the rectangle that works,
-// else the centre all the same.
-Vec2 PressPointOf(const PointerRouter& router, const GameObject& object, Rect r) {
-  auto reaches = [&](Vec2 p) {
-    for (const GameObject* g = router.HitTest(p); g; g = g->parent())
-      if (g == &object) return true;
-    return false;
-  };
-  const Vec2 centre{r.x + r.width / 2, r.y + r.height / 2};
-  if (reaches(centre)) return centre;
-  constexpr int kSteps = 6;
-  for (int j = 1; j < kSteps; ++j)
-    for (int i = 1; i < kSteps; ++i) {
-      const Vec2 p{r.x + r.width * static_cast<float>(i) / kSteps,
-                   r.y + r.height * static_cast<float>(j) / kSteps};
-      if (reaches(p)) return p;
-    }
-  return centre;
-}
-
-}  // namespace
 
 DesktopInput::DesktopInput(Engine& engine, std::function<bool(const PointerEvent&)> overlay)
     : engine_(engine), overlay_(std::move(overlay)) {
@@ -238,7 +212,7 @@ bool DesktopInput::Tap(const char* path) {
   if (!control || !router) return false;  // not on screen now: the key does nothing
   std::optional<Rect> r = router->ScreenRectOf(*control);
   if (!r) return false;
-  const Vec2 at = PressPointOf(*router, *control, *r);
+  const Vec2 at = desktop::PressPointOf(*router, *control, *r);
   Emit({PointerPhase::Down, kTapId, at});
   Emit({PointerPhase::Up, kTapId, at});
   return true;
@@ -259,25 +233,7 @@ void DesktopInput::Back() {
   TogglePause();
 }
 
-bool DesktopInput::CloseOverlay() {
-  auto* sims = engine_.Service<sdk::sim::Simulators>();
-  if (!sims) return false;
-  const char* action = nullptr;
-  if (sims->admob && sims->admob->Showing())
-    action = "admob.close";
-  else if (sims->second && !sims->second->Showing().empty())
-    action = "second.skip";
-  else if (sims->review && sims->review->promptShowing())
-    action = "review.later";
-  else
-    return false;
-  std::string error;
-  if (!sdk::sim::PlayerAction(*sims, action, error))
-    engine_.log().Write("Input: Escape: " + error);
-  else if (sims->onPlayerAction)
-    sims->onPlayerAction(action);
-  return true;
-}
+bool DesktopInput::CloseOverlay() { return desktop::CloseSimulatedScreen(engine_); }
 
 void DesktopInput::UpdateLook() {
   const bool stick = desktop::StickToVector(axes_[2], axes_[3]).Length() > 0;
@@ -293,7 +249,7 @@ void DesktopInput::StartLook() {
   std::optional<Rect> r = router->ScreenRectOf(*field);
   if (!r) return;
   if (mouseOwner_ == MouseOwner::Button) Emit({PointerPhase::Up, kMouseId, mouse_});
-  look_.at = PressPointOf(*router, *field, *r);
+  look_.at = desktop::PressPointOf(*router, *field, *r);
   look_.active = true;
   mouseOwner_ = MouseOwner::Look;
   Emit({PointerPhase::Down, kMouseId, look_.at});

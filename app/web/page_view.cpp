@@ -98,8 +98,11 @@ void PageView::Draw() {
   if (framesDrawn_++ == 0) EM_ASM({ Module.morvaFirstFrameMs = performance.now(); });
 }
 
-void PageView::AttachToDriver(Driver& driver) {
-  driver.SetFramePresenter([this](bool last) { PresentDriverFrame(last); });
+void PageView::AttachToDriver(Driver& driver, std::function<void()> eachFrame) {
+  driver.SetFramePresenter([this, eachFrame = std::move(eachFrame)](bool last) {
+    if (eachFrame) eachFrame();
+    PresentDriverFrame(last);
+  });
   driver.SetWindowState([this] {
     return Json{{"framesDrawn", framesDrawn_}, {"drawEveryFrame", app_.options().drawEveryFrame}};
   });
@@ -115,9 +118,5 @@ void PageView::PresentDriverFrame(bool last) {
   const double spent = emscripten_get_now() - now;
   nextDriverDraw_ = now + std::max(1000.0 / 30, spent * 3);
 }
-
-// The stub: no input of the page's own yet. A definition elsewhere (the
-// page's input handlers) takes its place at link time.
-__attribute__((weak)) void TakePageInput(GameApp&, PageView&, float) {}
 
 }  // namespace morva

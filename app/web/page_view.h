@@ -12,6 +12,7 @@
 // screenshot after a step shows the current frame.
 #include <emscripten/html5.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,7 +38,9 @@ class PageView {
   bool FollowPageSize();
   // Draws the current state of the game.
   void Draw();
-  void AttachToDriver(Driver& driver);
+  // Under the driver: draws the frames its commands step (see above);
+  // `eachFrame` runs after each stepped frame, before it is drawn.
+  void AttachToDriver(Driver& driver, std::function<void()> eachFrame = {});
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -58,10 +61,5 @@ class PageView {
   long framesDrawn_ = 0;
   double nextDriverDraw_ = 0;  // under the driver: no in-between draw before this (ms)
 };
-
-// Where the page's own input (touch, mouse, keys) reaches the game: called
-// before each frame of play with the wall time since the last one. The
-// page's input handlers define it; until then a stub takes nothing.
-void TakePageInput(GameApp& app, PageView& view, float dtSeconds);
 
 }  // namespace morva

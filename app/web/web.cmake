@@ -4,8 +4,11 @@
 set(MORVA_WEB_OUT "${CMAKE_SOURCE_DIR}/build-web" CACHE PATH "Where the page and its files go")
 file(GLOB MORVA_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/web/*.cpp)
 # The simulated SDKs' overlay is the desktop's own (it draws into the draw
-# list and needs no SDL).
-add_executable(morva_web ${MORVA_WEB_SOURCES} ${CMAKE_SOURCE_DIR}/app/desktop/sim_overlay.cpp)
+# list and needs no SDL), as are the
+# desktop input's window-free parts, shared by the page's input.
+list(APPEND MORVA_WEB_SOURCES ${CMAKE_SOURCE_DIR}/app/desktop/sim_overlay.cpp
+  ${CMAKE_SOURCE_DIR}/app/desktop/input_mapping.cpp ${CMAKE_SOURCE_DIR}/app/desktop/control_taps.cpp)
+add_executable(morva_web ${MORVA_WEB_SOURCES})
 target_link_libraries(morva_web PRIVATE morva_app morva_render_gl)
 # The page loads morva.js where the browser gives threads (cross-origin
 # isolation) and morva-st.js, the build without them, where it does not.

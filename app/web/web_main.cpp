@@ -7,7 +7,7 @@
 //   morva_web_play    the page's own play: the main menu first, on the
 //                     real clock, one frame each time the browser asks for
 //                     a picture (requestAnimationFrame), the page's input
-//                     taken in before each (TakePageInput);
+//                     taken in before each (app/web/web_input.h);
 //   morva_web_start   the same world as the desktop's `morva --driver`
 //                     (the page's `?driver`): `morva_driver(line)` then
 //                     answers each command line of
@@ -38,6 +38,8 @@
 #include "app/game_app.h"
 #include "app/options.h"
 #include "app/web/page_view.h"
+#include "app/web/web_input.h"
+#include "platform/audio/web/web_audio_backend.h"
 #include "platform/core/background.h"
 
 namespace {
@@ -45,8 +47,8 @@ namespace {
 std::unique_ptr<morva::GameApp> gApp;
 std::unique_ptr<morva::Driver> gDriver;
 std::unique_ptr<morva::PageView> gView;
-double gLastFrame = 0;  // ms, emscripten_get_now()
-std::string gReply;     // the last reply, read by the page before the next call
+std::unique_ptr<morva::WebInput> gInput;  // the page's touches, mouse and keys
+std::string gReply;                       // the last reply, read by the page before the next call
 
 morva::AppOptions PageOptions(const char* dataDir) {
   morva::AppOptions options;
@@ -70,6 +72,8 @@ std::unique_ptr<morva::GameApp> StartWorld(bool driver, const char* configFile) 
     std::cerr << "morva: " << error << '\n';
     return nullptr;
   }
+  // Sound through the browser, heard from the player's first gesture on.
+  morva::InstallWebAudio(app->engine(), options.assetsDir / "audio");
   return app;
 }
 
@@ -78,18 +82,18 @@ void OpenView(morva::GameApp& app, bool driven) {
   std::string reason;
   gView = morva::PageView::Open(app, driven, reason);
   if (!gView) std::cerr << "morva: the page cannot draw: " << reason << '\n';
+  // The page's own input reaches the game from the start (the page is the
+  // game); the simulated SDKs' cards drawn over it see each pointer first.
+  gInput = std::make_unique<morva::WebInput>(
+      app.engine(), [](const morva::PointerEvent& e) { return gView && gView->overlay().HandlePointer(e); });
+  gInput->Attach();
 }
 
 // One frame of play, when the browser asks for a picture.
 void PlayFrame() {
-  const double now = emscripten_get_now();
-  const float dt = static_cast<float>(std::clamp((now - gLastFrame) / 1000.0, 0.0, 0.25));
-  gLastFrame = now;
-  if (gView) {
-    gView->FollowPageSize();
-    // The page's input comes in here, before the frame that answers it.
-    morva::TakePageInput(*gApp, *gView, dt);
-  }
+  if (gView) gView->FollowPageSize();
+  // The page's input comes in here, before the frame that answers it.
+  gInput->TakeIn();
   gApp->engine().Tick();  // the render phase draws the frame
   if (gApp->device().quitRequested()) emscripten_cancel_main_loop();
 }
@@ -108,7 +112,14 @@ EMSCRIPTEN_KEEPALIVE int morva_web_start(const char* configFile) {
   gApp = std::move(app);
   gDriver = std::make_unique<morva::Driver>(*gApp);
   OpenView(*gApp, true);
-  if (gView) gView->AttachToDriver(*gDriver);
+  // Under the driver the page's input is taken in before each command and
+  // after each frame a command steps, so each stepped frame sees what the
+  // page got before it; `window_input` switches it off and on.
+  gDriver->SetWindowInput([](bool on) { gInput->SetEnabled(on); });
+  if (gView)
+    gView->AttachToDriver(*gDriver, [] { gInput->TakeIn(); });
+  else
+    gDriver->SetFramePresenter([](bool) { gInput->TakeIn(); });
   return 0;
 }
 
@@ -121,7 +132,6 @@ EMSCRIPTEN_KEEPALIVE int morva_web_play(const char* configFile) {
   gApp = std::move(app);
   OpenView(*gApp, false);
   gApp->Start();
-  gLastFrame = emscripten_get_now();
   // 0 frames a second: each frame when the browser asks for a picture.
   emscripten_set_main_loop(PlayFrame, 0, 0);
   return 0;
@@ -138,6 +148,7 @@ EMSCRIPTEN_KEEPALIVE const char* morva_driver(const char* line) {
     return gReply.c_str();
   }
   bool quit = false;
+  if (gInput) gInput->TakeIn();
   morva::Json reply = gDriver->Handle(line ? line : "", quit);
   gReply = reply.dump(-1, ' ', false, morva::Json::error_handler_t::replace);
   return gReply.c_str();
