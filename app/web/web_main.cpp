@@ -91,6 +91,14 @@ void OpenView(morva::GameApp& app, bool driven) {
 
 // One frame of play, when the browser asks for a picture.
 void PlayFrame() {
+  // A phone held upright: the game is laid out for a screen held sideways,
+  // so it waits, frozen and undrawn, under the page's note to turn the
+  // phone (index.html); what the fingers held is let go, and nothing they
+  // do meanwhile reaches the game. The first frame after is at most the
+  // engine's longest frame step.
+  const bool upright = EM_ASM_INT({ return Module.morvaUpright(); }) != 0;
+  if (upright == gInput->enabled()) gInput->SetEnabled(!upright);
+  if (upright) return;
   if (gView) gView->FollowPageSize();
   // The page's input comes in here, before the frame that answers it.
   gInput->TakeIn();

@@ -149,25 +149,33 @@ class Render(unittest.TestCase):
                 self.assertGreater(len(set(lit)), 50, "the 3D view is one flat colour")
                 page.send("Page.close")
 
-    def test_the_page_plays_on_its_own_and_follows_a_turned_screen(self):
+    def test_the_page_plays_on_its_own_held_sideways_and_waits_while_the_phone_is_upright(self):
         page = self.open("")
         drawn = "Module.ccall('morva_frames_drawn', 'number', [], [])"
-        first = page.wait_for(drawn, 60)
-        page.wait_for("%s > %d" % (drawn, first), 60)
-        picture = self.picture(page)
-        # The title, at the top of the screen, over the dark background.
-        top = picture.area(0, picture.height * 0.85, picture.width, picture.height * 0.15)
-        self.assertGreater(max(map(brightness, top)), 40)
-        self.assertLess(min(map(brightness, top)), 10)
-        # Turned to landscape: the next frames are drawn at the new size.
+        note = "getComputedStyle(document.getElementById('turn')).display"
+        frames = "new Promise(r => { let n = 12; const f = () => --n ? requestAnimationFrame(f) : r(%s); " \
+                 "requestAnimationFrame(f); })" % drawn
+        # Upright (the page opens that way): the note, and nothing is drawn.
+        self.assertEqual(page.evaluate(note), "flex")
+        self.assertEqual(page.evaluate(frames), 0)
+        # Turned sideways: the game plays at the new size, the title at the top.
         page.send("Emulation.setDeviceMetricsOverride", dict(PHONE, width=PHONE["height"], height=PHONE["width"]))
         landscape = [round(PHONE["height"] * PHONE["deviceScaleFactor"]),
                      round(PHONE["width"] * PHONE["deviceScaleFactor"])]
         page.wait_for("canvas.width == %d && canvas.height == %d" % tuple(landscape), 60)
-        page.wait_for("%s > %d" % (drawn, page.evaluate(drawn)), 60)
+        self.assertEqual(page.evaluate(note), "none")
+        first = page.wait_for(drawn, 60)
+        page.wait_for("%s > %d" % (drawn, first), 60)
         picture = self.picture(page)
         self.assertEqual([picture.width, picture.height], landscape)
-
+        top = picture.area(0, picture.height * 0.85, picture.width, picture.height * 0.15)
+        self.assertGreater(max(map(brightness, top)), 40)
+        self.assertLess(min(map(brightness, top)), 10)
+        # Upright again: the game waits where it was.
+        page.send("Emulation.setDeviceMetricsOverride", PHONE)
+        page.wait_for("%s == 'flex'" % note, 60)
+        stopped = page.evaluate(drawn)
+        self.assertEqual(page.evaluate(frames), stopped)
 
 if __name__ == "__main__":
     unittest.main()
