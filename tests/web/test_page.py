@@ -12,7 +12,7 @@ import tempfile
 import time
 import unittest
 
-from browser import PHONE, Browser, PageServer
+from browser import PHONE, Browser, PageServer, need_web_build
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 PAGE_DIR = os.environ.get("MORVA_WEB_DIR", os.path.join(ROOT, "build-web"))
@@ -20,8 +20,7 @@ PAGE_DIR = os.environ.get("MORVA_WEB_DIR", os.path.join(ROOT, "build-web"))
 
 class Page(unittest.TestCase):
     def setUp(self):
-        if not os.path.exists(os.path.join(PAGE_DIR, "morva.wasm")):
-            self.skipTest("no web build in %s (make web)" % PAGE_DIR)
+        need_web_build(self, PAGE_DIR)
         self.server = PageServer(PAGE_DIR).__enter__()
         self.addCleanup(self.server.__exit__)
         self.browser = Browser().__enter__()
@@ -98,8 +97,7 @@ class RemoteChainInThePage(unittest.TestCase):
     switchboard's files, served by the page's own host."""
 
     def setUp(self):
-        if not os.path.exists(os.path.join(PAGE_DIR, "morva.wasm")):
-            self.skipTest("no web build in %s (make web)" % PAGE_DIR)
+        need_web_build(self, PAGE_DIR)
         self.site = tempfile.mkdtemp(prefix="morva-web-site-")
         self.addCleanup(shutil.rmtree, self.site, True)
         self.server = PageServer(self.site).__enter__()
