@@ -70,6 +70,7 @@ class Nginx:
         if binary is None:
             raise unittest.SkipTest("nginx is not installed (Debian: nginx-light)")
         self.port = port or free_port()
+        self.root = os.path.abspath(root)
         # Started as root, nginx's workers read as another user.
         os.chmod(os.path.dirname(os.path.abspath(root)), 0o755)
         self.tmp = tempfile.mkdtemp(prefix="morva-nginx-")

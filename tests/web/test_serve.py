@@ -3,7 +3,9 @@ Chromium: by `morva-switchboard serve build-web` (the module as
 application/wasm and gzip-compressed, the page cross-origin isolated, the
 game at its main menu under the driver), and the remote chain through the
 browser's fetch against a switchboard on another origin, which works with
-the switchboard's Access-Control-Allow-Origin and fails without it.
+the switchboard's Access-Control-Allow-Origin and fails without it; then
+the same from nginx started with README's lines for the page and for the
+switch files.
 
 Needs `make web` (build-web/), the release build's morva-switchboard and
 Chromium (`scripts/install-deps`).
@@ -12,7 +14,9 @@ Run from this folder: python3 -m unittest -v test_serve
 
 import json
 import os
+import re
 import select
+import sys
 import shutil
 import signal
 import subprocess
@@ -21,6 +25,9 @@ import time
 import unittest
 
 from browser import Browser, PageServer, need_web_build
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "integration"))
+from static_host import Nginx, nginx_binary  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 PAGE_DIR = os.environ.get("MORVA_WEB_DIR", os.path.join(ROOT, "build-web"))
@@ -63,9 +70,11 @@ class Switchboard:
             self.proc.send_signal(signal.SIGTERM)
         self.proc.wait(timeout=30)
         self.proc.stdout.close()
+        self.log.close()
 
     def requests(self):
         """The methods and paths asked so far, in order."""
+        self.log.flush()
         self.log.seek(0)
         return [tuple(line.split()[:2]) for line in self.log.read().splitlines() if line.count(" ") >= 2]
 
@@ -73,8 +82,10 @@ class Switchboard:
 def site_with_page(test):
     """A folder holding a copy of the web build's files (a server keeps to
     its folder: links out of it are not followed)."""
-    site = tempfile.mkdtemp(prefix="morva-web-site-")
-    test.addCleanup(shutil.rmtree, site, True)
+    parent = tempfile.mkdtemp(prefix="morva-web-site-")
+    test.addCleanup(shutil.rmtree, parent, True)
+    site = os.path.join(parent, "page")
+    os.mkdir(site)
     for name in PAGE_FILES:
         shutil.copy(os.path.join(PAGE_DIR, name), os.path.join(site, name))
     return site
@@ -139,9 +150,9 @@ class ServedPage:
         stepped = page.driver({"cmd": "step", "frames": 30})
         self.assertEqual((stepped["scene"], stepped["frame"]), ("MainMenu", 30))
 
-    def play_until_ads_start(self, page, seconds=20):
-        """Game time in quarter seconds, each once no transfer is open, until
-        the first ad network starts or `seconds` have passed; the events."""
+    def play(self, page, seconds, until, slice_=0.25):
+        """Game time in slices, each once no transfer is open, until
+        `until(events)` holds or `seconds` have passed; the page's events."""
         events = []
         t = 0.0
         while t < seconds:
@@ -149,11 +160,15 @@ class ServedPage:
             while page.driver({"cmd": "settle", "timeout": 30})["inFlight"]:
                 self.assertLess(time.monotonic(), deadline, "transfers still open after 30 s")
             events = page.driver({"cmd": "events"})["events"]
-            if any(e["sdk"] == "admob" and e["event"] == "initialize" for e in events):
+            if until(events):
                 break
-            page.driver({"cmd": "run", "seconds": 0.25})
-            t += 0.25
+            page.driver({"cmd": "run", "seconds": slice_})
+            t += slice_
         return events
+
+    def play_until_ads_start(self, page, seconds=20):
+        return self.play(page, seconds,
+                         lambda events: any(e["sdk"] == "admob" and e["event"] == "initialize" for e in events))
 
     def check_the_ads_start_from(self, page, base):
         events = self.play_until_ads_start(page)
@@ -219,6 +234,90 @@ class FromTheSwitchboard(ServedPage, unittest.TestCase):
         self.assertNotEqual(done[plain_base + "main.txt"], 200)
         self.assertFalse([e for e in events if e["sdk"] == "admob"], events)
 
+
+# The lines of README's nginx examples a loopback server takes as they are:
+# all but the host's own (address, name, certificates, folder).
+HOST_LINES = re.compile(r"^\s*(listen|server_name|ssl_certificate|ssl_certificate_key|root)\s")
+
+
+def readme_server_lines(root_folder):
+    """The body of README's nginx `server` block whose root is `root_folder`,
+    without the host's own lines."""
+    with open(os.path.join(ROOT, "README.md")) as f:
+        lines = f.read().split("\n")
+    for start, line in enumerate(lines):
+        if line != "    server {":
+            continue
+        end = lines.index("    }", start)
+        block = lines[start + 1:end]
+        if any(l.strip().startswith("root %s;" % root_folder) for l in block):
+            return "\n".join(l for l in block if not HOST_LINES.match(l))
+    raise AssertionError("README has no nginx server block with root %s" % root_folder)
+
+
+@unittest.skipUnless(nginx_binary() or os.environ.get("MORVA_WEB_REQUIRED"),
+                     "nginx is not installed (Debian: nginx-light)")
+class FromNginxWithTheReadmesLines(ServedPage, unittest.TestCase):
+    def setUp(self):
+        need_web_build(self, PAGE_DIR)
+        self.host = Nginx(site_with_page(self), server=readme_server_lines("/srv/morva-web"))
+        self.addCleanup(self.host.stop)
+        self.browser = Browser().__enter__()
+        self.addCleanup(self.browser.__exit__)
+
+    def page_url(self, path):
+        return "http://127.0.0.1:%d/%s" % (self.host.port, path)
+
+    def test_the_page_loads_isolated_with_the_module_compressed(self):
+        page = self.browser.open_phone(self.page_url(""))
+        page.wait_for("window.morvaReady !== undefined", 120)
+        self.assertIs(page.evaluate("window.morvaReady"), True, "\n".join(self.browser.console))
+        self.check_served_as_on_a_phone(page)
+
+    def test_the_remote_chain_reads_the_switch_files_from_the_other_block(self):
+        board = board_for(self)
+        remote = Nginx(board, server=readme_server_lines("/srv/morva-remote"))
+        self.addCleanup(remote.stop)
+        base = "http://127.0.0.1:%d/" % remote.port
+        retarget(board, base)
+        write_deployment(self.host.root, base, {"mainAccsLink": "main.txt", "adsStateLink": "ads-state.txt",
+                                                "elementsStateLink": "elements.txt"})
+        page = self.open_page("?deployment=deployment.json")
+        page.driver({"cmd": "step"})
+        self.check_the_ads_start_from(page, base)
+
+
+    def test_a_cached_picture_is_asked_again_with_its_validators_through_a_preflight(self):
+        board = board_for(self)
+        remote = Nginx(board, server=readme_server_lines("/srv/morva-remote"))
+        self.addCleanup(remote.stop)
+        base = "http://127.0.0.1:%d/" % remote.port
+        retarget(board, base)
+        write_deployment(self.host.root, base, {"moreGamesActivatorLink": "more-games-activator.txt",
+                                                "moreGamesCatalogueLink": "more-games.json"})
+        with open(os.path.join(board, "more-games.json")) as f:
+            pictures = {g["advertisingImageLink"] for g in json.load(f)["allData"] if g["gameState"]}
+
+        def answers(events):
+            return {e["url"]: e["status"] for e in events
+                    if e["sdk"] == "http" and e["event"] == "done" and e["url"] in pictures}
+
+        def cached(page):
+            lines = page.driver({"cmd": "log"})["lines"]
+            return len([l for l in lines if l.startswith("Texture Saved to: ")]) == len(pictures)
+
+        page = self.open_page("?deployment=deployment.json")
+        page.driver({"cmd": "step"})
+        first = answers(self.play(page, 40, lambda events: cached(page), slice_=1))
+        self.assertEqual(first, dict.fromkeys(pictures, 200))
+        self.play(page, 3, lambda events: False, slice_=1)  # the validators are stored after the pictures
+        # The next launch has the pictures and their validators in its data
+        # folder: each GET carries If-None-Match (nginx sends ETag), which the
+        # browser sends only once the preflight is answered.
+        page = self.open_page("?deployment=deployment.json")
+        page.driver({"cmd": "step"})
+        again = answers(self.play(page, 40, lambda events: len(answers(events)) == len(pictures), slice_=1))
+        self.assertEqual(again, dict.fromkeys(pictures, 304))
 
 if __name__ == "__main__":
     unittest.main()
