@@ -168,8 +168,9 @@ class Serve(unittest.TestCase):
 
     def test_a_web_build_is_served_as_a_phone_sees_it_from_a_real_host(self):
         # A web build's files beside switch files; the module compresses well, as a real one does.
-        site = tempfile.mkdtemp(prefix="morva-switchboard-site-")
-        self.addCleanup(shutil.rmtree, site, True)
+        parent = tempfile.mkdtemp(prefix="morva-switchboard-")
+        self.addCleanup(shutil.rmtree, parent, True)
+        site = os.path.join(parent, "site")
         files = {"index.html": b"<!doctype html><title>Morva</title>" * 40,
                  "morva.js": b"var Module = {};\n" * 400, "morva.worker.js": b"self.onmessage = 0;\n" * 50,
                  "morva.wasm": b"\0asm\1\0\0\0" + bytes(range(256)) * 400, "morva.data": b"\0" * 5000,
@@ -181,9 +182,10 @@ class Serve(unittest.TestCase):
             os.makedirs(os.path.dirname(os.path.join(site, name)), exist_ok=True)
             with open(os.path.join(site, name), "wb") as f:
                 f.write(content)
-        with open(os.path.join(os.path.dirname(site), "outside.html"), "w") as f:
+        with open(os.path.join(parent, "outside.html"), "w") as f:
             f.write("secret")
-        self.addCleanup(os.remove, os.path.join(os.path.dirname(site), "outside.html"))
+        os.mkdir(os.path.join(site, "link"))
+        os.symlink(os.path.join(parent, "outside.html"), os.path.join(site, "link", "index.html"))
         chromium = "gzip, deflate, br, zstd"
         # (path, method, Accept-Encoding, status, type, the file sent or None, compressed, Vary)
         cases = [
@@ -203,6 +205,7 @@ class Serve(unittest.TestCase):
             ("/game", "GET", chromium, 404, "text/plain", None, False, False),
             ("/../outside.html", "GET", chromium, 404, "text/plain", None, False, False),
             ("/%2e%2e/", "GET", chromium, 404, "text/plain", None, False, False),
+            ("/link/", "GET", chromium, 404, "text/plain", None, False, False),
             ("/morva.wasm", "POST", chromium, 405, "text/plain", None, False, False),
         ]
         with Server(site) as server:

@@ -559,11 +559,12 @@ bool SwitchServer::Host::Answer(Connection& connection, const RequestHead& head)
         head.acceptsGzip ? gzipCopies_.Of(file, opened.fd, about) : nullptr;
     if (gzip) {
       LogRequest(head, 200, " (gzip)");
-      std::string answer = AnswerHead(
-          200, gzip->size(), keep,
-          {{"Content-Type", ContentType(file)}, {"Content-Encoding", "gzip"}, {"Vary", "Accept-Encoding"}});
-      if (head.method != "HEAD") answer += *gzip;
-      return SendAll(fd, answer) && keep;
+      if (!SendAll(fd, AnswerHead(200, gzip->size(), keep,
+                                  {{"Content-Type", ContentType(file)},
+                                   {"Content-Encoding", "gzip"},
+                                   {"Vary", "Accept-Encoding"}})))
+        return false;
+      return (head.method == "HEAD" || SendAll(fd, *gzip)) && keep;
     }
     LogRequest(head, 200, "");
     if (!SendAll(fd, AnswerHead(200, size, keep,
