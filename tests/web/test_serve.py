@@ -255,11 +255,12 @@ def readme_server_lines(root_folder):
     raise AssertionError("README has no nginx server block with root %s" % root_folder)
 
 
-@unittest.skipUnless(nginx_binary() or os.environ.get("MORVA_WEB_REQUIRED"),
-                     "nginx is not installed (Debian: nginx-light)")
 class FromNginxWithTheReadmesLines(ServedPage, unittest.TestCase):
     def setUp(self):
         need_web_build(self, PAGE_DIR)
+        if not nginx_binary():  # `make test` installs it (scripts/install-deps)
+            (self.fail if os.environ.get("MORVA_WEB_REQUIRED") else self.skipTest)(
+                "nginx is not installed (Debian: nginx-light)")
         self.host = Nginx(site_with_page(self), server=readme_server_lines("/srv/morva-web"))
         self.addCleanup(self.host.stop)
         self.browser = Browser().__enter__()
