@@ -40,7 +40,7 @@ build-play: deps
 run: build-play
 	@scripts/play
 
-test: test-release test-asan test-tsan tidy
+test: test-release test-asan test-tsan tidy test-web
 
 test-release: build
 	@$(STAGE) test-release ctest --preset release -j $(JOBS)
@@ -67,11 +67,11 @@ fuzz: build-fuzz
 
 # The web build (README.md, "The web build"): emscripten from Debian, and the
 # libraries built for it from Debian's source packages once (scripts/web-deps)
-# into build-web/deps; the page is build-web/index.html.
-WEB_JOBS ?= 4
+# into build-web/deps; the page is build-web/index.html. At most 4 jobs (each
+# emscripten compile is large), fewer on a smaller machine.
+WEB_JOBS ?= $(if $(filter 1 2 3,$(JOBS)),$(JOBS),4)
 
-web-deps:
-	@scripts/install-deps web
+web-deps: deps
 	@$(STAGE) web-deps scripts/web-deps $(WEB_JOBS)
 
 # Two builds: morva.js with threads, for a host that sends the cross-origin
@@ -82,10 +82,12 @@ web: web-deps
 	@NODE_PATH=/usr/share/nodejs emcmake cmake --preset web-st >/dev/null
 	@NODE_PATH=/usr/share/nodejs $(STAGE) build-web-st cmake --build --preset web-st -j $(WEB_JOBS)
 
-# The page in headless Chromium with a phone's screen (tests/web); not yet
-# part of `make test`.
-test-web: web
-	@cd tests/web && $(CURDIR)/$(STAGE) test-web /usr/bin/python3 -m unittest discover -v -p "test_*.py"
+# The page in headless Chromium with a phone's screen (tests/web: every
+# test_*.py), served also by the switchboard (build-play builds it) and by
+# nginx. MORVA_WEB_REQUIRED: a test finding no web build fails, never skips.
+test-web: web build-play
+	@cd tests/web && MORVA_WEB_REQUIRED=1 $(CURDIR)/$(STAGE) test-web \
+	  /usr/bin/python3 -m unittest discover -v -s . -p 'test_*.py'
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz build-web/game build-web/game-st

@@ -34,10 +34,13 @@ http {{
   server {{
     listen 127.0.0.1:{port};
     root {root};
-    location / {{ try_files $uri =404; }}
+{server}
   }}
 }}
 """
+
+# The server block's own lines unless others are given.
+SERVER = "    location / { try_files $uri =404; }"
 
 
 def nginx_binary():
@@ -59,19 +62,21 @@ def read_if_there(path):
 
 
 class Nginx:
-    """nginx serving `root` on `port` (a free one by default) until stopped."""
+    """nginx serving `root` on `port` (a free one by default) until stopped;
+    `server` replaces the server block's lines after `listen` and `root`."""
 
-    def __init__(self, root, port=None):
+    def __init__(self, root, port=None, server=SERVER):
         binary = nginx_binary()
         if binary is None:
             raise unittest.SkipTest("nginx is not installed (Debian: nginx-light)")
         self.port = port or free_port()
+        self.root = os.path.abspath(root)
         # Started as root, nginx's workers read as another user.
         os.chmod(os.path.dirname(os.path.abspath(root)), 0o755)
         self.tmp = tempfile.mkdtemp(prefix="morva-nginx-")
         conf = os.path.join(self.tmp, "nginx.conf")
         with open(conf, "w") as f:
-            f.write(CONF.format(tmp=self.tmp, port=self.port, root=os.path.abspath(root)))
+            f.write(CONF.format(tmp=self.tmp, port=self.port, root=os.path.abspath(root), server=server))
         log = os.path.join(self.tmp, "error.log")
         self.proc = subprocess.Popen([binary, "-e", log, "-p", self.tmp, "-c", conf, "-g", "daemon off;"],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

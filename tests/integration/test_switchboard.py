@@ -10,6 +10,7 @@ clean too.
 Run from this folder: python3 -m unittest -v test_switchboard
 """
 
+import gzip
 import http.client
 import json
 import os
@@ -125,11 +126,11 @@ class Server:
         self.proc.stdout.close()
         return status
 
-    def request(self, path, method="GET", timeout=30.0):
+    def request(self, path, method="GET", timeout=30.0, headers=None):
         """(status, headers, body) of one request; `path` is sent as it stands."""
         conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
         try:
-            conn.request(method, path, body=b"" if method == "POST" else None)
+            conn.request(method, path, body=b"" if method == "POST" else None, headers=headers or {})
             res = conn.getresponse()
             return res.status, dict(res.getheaders()), res.read()
         finally:
@@ -164,6 +165,68 @@ class Serve(unittest.TestCase):
                 status, _, body = server.request(path, method)
                 self.assertEqual(status, expected, (method, path))
                 self.assertNotIn(b"secret", body, path)
+
+    def test_a_web_build_is_served_as_a_phone_sees_it_from_a_real_host(self):
+        # A web build's files beside switch files; the module compresses well, as a real one does.
+        parent = tempfile.mkdtemp(prefix="morva-switchboard-")
+        self.addCleanup(shutil.rmtree, parent, True)
+        site = os.path.join(parent, "site")
+        files = {"index.html": b"<!doctype html><title>Morva</title>" * 40,
+                 "morva.js": b"var Module = {};\n" * 400, "morva.worker.js": b"self.onmessage = 0;\n" * 50,
+                 "morva.wasm": b"\0asm\1\0\0\0" + bytes(range(256)) * 400, "morva.data": b"\0" * 5000,
+                 "game/index.html": b"<p>level</p>" * 20}
+        for name in ("main.txt", "more-games.json"):
+            with open(os.path.join(SAMPLE, name), "rb") as f:
+                files[name] = f.read()
+        for name, content in files.items():
+            os.makedirs(os.path.dirname(os.path.join(site, name)), exist_ok=True)
+            with open(os.path.join(site, name), "wb") as f:
+                f.write(content)
+        with open(os.path.join(parent, "outside.html"), "w") as f:
+            f.write("secret")
+        os.mkdir(os.path.join(site, "link"))
+        os.symlink(os.path.join(parent, "outside.html"), os.path.join(site, "link", "index.html"))
+        chromium = "gzip, deflate, br, zstd"
+        # (path, method, Accept-Encoding, status, type, the file sent or None, compressed, Vary)
+        cases = [
+            ("/morva.wasm", "GET", chromium, 200, "application/wasm", "morva.wasm", True, True),
+            ("/morva.wasm", "GET", None, 200, "application/wasm", "morva.wasm", False, True),
+            ("/morva.wasm", "GET", "gzip;q=0, br", 200, "application/wasm", "morva.wasm", False, True),
+            ("/morva.wasm", "HEAD", chromium, 200, "application/wasm", None, True, True),
+            ("/morva.js", "GET", chromium, 200, "text/javascript", "morva.js", True, True),
+            ("/morva.worker.js", "GET", "gzip", 200, "text/javascript", "morva.worker.js", True, True),
+            ("/morva.data", "GET", chromium, 200, "application/octet-stream", "morva.data", True, True),
+            ("/index.html", "GET", chromium, 200, "text/html", "index.html", True, True),
+            ("/", "GET", chromium, 200, "text/html", "index.html", True, True),
+            ("/?autoplay=win", "GET", None, 200, "text/html", "index.html", False, True),
+            ("/game/", "GET", None, 200, "text/html", "game/index.html", False, True),
+            ("/main.txt", "GET", chromium, 200, "text/plain", "main.txt", False, False),
+            ("/more-games.json", "GET", chromium, 200, "application/json", "more-games.json", False, False),
+            ("/game", "GET", chromium, 404, "text/plain", None, False, False),
+            ("/../outside.html", "GET", chromium, 404, "text/plain", None, False, False),
+            ("/%2e%2e/", "GET", chromium, 404, "text/plain", None, False, False),
+            ("/link/", "GET", chromium, 404, "text/plain", None, False, False),
+            ("/morva.wasm", "POST", chromium, 405, "text/plain", None, False, False),
+        ]
+        with Server(site) as server:
+            for path, method, accept, status, kind, sent, compressed, vary in cases:
+                with self.subTest(path=path, method=method, accept=accept):
+                    got, headers, body = server.request(
+                        path, method, headers={"Accept-Encoding": accept} if accept else {"Accept-Encoding": ""})
+                    self.assertEqual(got, status)
+                    self.assertTrue(headers["Content-Type"].startswith(kind), headers)
+                    # Every answer, an error too: isolation for the page, CORS for the page's fetch.
+                    self.assertEqual((headers["Cross-Origin-Opener-Policy"], headers["Cross-Origin-Embedder-Policy"],
+                                      headers["Access-Control-Allow-Origin"]),
+                                     ("same-origin", "require-corp", "*"))
+                    self.assertEqual(headers.get("Content-Encoding"), "gzip" if compressed else None)
+                    self.assertEqual(headers.get("Vary"), "Accept-Encoding" if vary else None)
+                    if sent:
+                        self.assertEqual(gzip.decompress(body) if compressed else body, files[sent])
+                    if compressed:
+                        self.assertLess(int(headers["Content-Length"]), len(files["morva.wasm" if sent is None
+                                                                                  else sent]))
+                    self.assertNotIn(b"secret", body)
 
     def test_fault_switches(self):
         with open(os.path.join(SAMPLE, "ads-state.txt"), "rb") as f:

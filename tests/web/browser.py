@@ -37,6 +37,19 @@ CHROMIUM = os.environ.get("MORVA_CHROMIUM", "/usr/bin/chromium")
 PHONE = {"width": 412, "height": 915, "deviceScaleFactor": 2.625, "mobile": True}
 
 
+def need_web_build(test, folder):
+    """Skips `test` when `folder` holds no web build; fails it instead when
+    MORVA_WEB_REQUIRED is set (`make test`), so a missing build is never a
+    silent pass there. Both builds must be there: the threaded one and the
+    one without threads, for a host without the isolation headers."""
+    if all(os.path.exists(os.path.join(folder, name)) for name in ("morva.wasm", "morva-st.wasm")):
+        return
+    message = "no web build in %s (make web)" % folder
+    if os.environ.get("MORVA_WEB_REQUIRED"):
+        test.fail(message)
+    test.skipTest(message)
+
+
 class _Handler(http.server.SimpleHTTPRequestHandler):
     isolated = True
 

@@ -12,7 +12,7 @@ import tempfile
 import time
 import unittest
 
-from browser import PHONE, Browser, PageServer
+from browser import PHONE, Browser, PageServer, need_web_build
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 PAGE_DIR = os.environ.get("MORVA_WEB_DIR", os.path.join(ROOT, "build-web"))
@@ -30,9 +30,7 @@ class PageCase(unittest.TestCase):
     ISOLATED = True
 
     def setUp(self):
-        for build in BUILDS.values():
-            if not os.path.exists(os.path.join(PAGE_DIR, build + ".wasm")):
-                self.skipTest("no web build in %s (make web)" % PAGE_DIR)
+        need_web_build(self, PAGE_DIR)
         self.server = PageServer(PAGE_DIR, isolated=self.ISOLATED).__enter__()
         self.addCleanup(self.server.__exit__)
         self.browser = Browser().__enter__()
@@ -128,9 +126,7 @@ class RemoteCase(unittest.TestCase):
     ISOLATED = True
 
     def setUp(self):
-        for build in BUILDS.values():
-            if not os.path.exists(os.path.join(PAGE_DIR, build + ".wasm")):
-                self.skipTest("no web build in %s (make web)" % PAGE_DIR)
+        need_web_build(self, PAGE_DIR)
         self.site = tempfile.mkdtemp(prefix="morva-web-site-")
         self.addCleanup(shutil.rmtree, self.site, True)
         self.server = PageServer(self.site, isolated=self.ISOLATED).__enter__()

@@ -12,7 +12,7 @@ import struct
 import unittest
 import zlib
 
-from browser import PHONE, Browser, PageServer
+from browser import need_web_build, PHONE, Browser, PageServer
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 PAGE_DIR = os.environ.get("MORVA_WEB_DIR", os.path.join(ROOT, "build-web"))
@@ -72,8 +72,7 @@ def brightness(pixel):
 
 class Render(unittest.TestCase):
     def setUp(self):
-        if not os.path.exists(os.path.join(PAGE_DIR, "morva.wasm")):
-            self.skipTest("no web build in %s (make web)" % PAGE_DIR)
+        need_web_build(self, PAGE_DIR)
         self.server = PageServer(PAGE_DIR).__enter__()
         self.addCleanup(self.server.__exit__)
         self.browser = Browser().__enter__()

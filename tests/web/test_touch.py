@@ -12,7 +12,7 @@ import math
 import os
 import unittest
 
-from browser import PHONE, Browser, PageServer
+from browser import need_web_build, PHONE, Browser, PageServer
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 PAGE_DIR = os.environ.get("MORVA_WEB_DIR", os.path.join(ROOT, "build-web"))
@@ -40,8 +40,7 @@ def yaw_of(rotation):
 
 class TouchPlay(unittest.TestCase):
     def setUp(self):
-        if not os.path.exists(os.path.join(PAGE_DIR, "morva.wasm")):
-            self.skipTest("no web build in %s (make web)" % PAGE_DIR)
+        need_web_build(self, PAGE_DIR)
         self.server = PageServer(PAGE_DIR).__enter__()
         self.addCleanup(self.server.__exit__)
         self.browser = Browser().__enter__()
@@ -286,8 +285,7 @@ MUSIC = "window.morvaAudio && Object.values(morvaAudio.voices).filter(v => v.fil
 
 class PageSound(unittest.TestCase):
     def setUp(self):
-        if not os.path.exists(os.path.join(PAGE_DIR, "morva.wasm")):
-            self.skipTest("no web build in %s (make web)" % PAGE_DIR)
+        need_web_build(self, PAGE_DIR)
         self.server = PageServer(PAGE_DIR).__enter__()
         self.addCleanup(self.server.__exit__)
         self.browser = Browser().__enter__()

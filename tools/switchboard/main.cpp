@@ -39,7 +39,11 @@ constexpr const char* kServeUsage = "usage: morva-switchboard serve DIR [options
 
 constexpr const char* kServeAbout =
     "Serves the files of DIR read-only over HTTP (GET and HEAD), with no\n"
-    "directory listing and nothing outside DIR. Prints\n"
+    "directory listing and nothing outside DIR; a folder's path answers with\n"
+    "its index.html. Serves the web build (build-web) as a real host would:\n"
+    "its page, script, module (application/wasm) and packed assets gzip-\n"
+    "compressed for a client that accepts it, every answer with the cross-\n"
+    "origin isolation headers and Access-Control-Allow-Origin: *. Prints\n"
     "  serving DIR on http://HOST:PORT\n"
     "once it listens, then one line per request on standard error. Stops on\n"
     "SIGINT or SIGTERM. A request head must be whole within 10 s of the\n"

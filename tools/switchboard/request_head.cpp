@@ -1,6 +1,7 @@
 #include "tools/switchboard/request_head.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -53,7 +54,7 @@ std::optional<std::string_view> TargetPath(std::string_view target) {
 // What one header field says about the connection and the body; false when
 // it cannot be a field.
 bool ReadField(std::string_view line, RequestHead& head, bool& close, bool& keepAlive,
-               std::optional<uint64_t>& contentLength, bool& transferEncoding) {
+               std::optional<uint64_t>& contentLength, bool& transferEncoding, std::string& acceptEncoding) {
   size_t colon = line.find(':');
   if (colon == std::string_view::npos || !IsToken(line.substr(0, colon))) return false;
   std::string name = AsciiLower(line.substr(0, colon));
@@ -79,11 +80,43 @@ bool ReadField(std::string_view line, RequestHead& head, bool& close, bool& keep
     head.contentLength = n;
   } else if (name == "transfer-encoding") {
     transferEncoding = true;
+  } else if (name == "accept-encoding") {
+    acceptEncoding.append(",").append(value);
   }
   return true;
 }
 
 }  // namespace
+
+bool AcceptsGzip(std::string_view acceptEncoding) {
+  std::optional<double> gzip, any;
+  for (size_t start = 0; start <= acceptEncoding.size();) {
+    size_t comma = acceptEncoding.find(',', start);
+    if (comma == std::string_view::npos) comma = acceptEncoding.size();
+    std::string_view entry = acceptEncoding.substr(start, comma - start);
+    start = comma + 1;
+    size_t semicolon = entry.find(';');
+    std::string coding = AsciiLower(TrimmedBlanks(entry.substr(0, semicolon)));
+    double weight = 1;
+    bool weighed = true;
+    for (size_t at = semicolon; at != std::string_view::npos;) {
+      size_t next = entry.find(';', at + 1);
+      std::string parameter = AsciiLower(TrimmedBlanks(entry.substr(at + 1, next - at - 1)));
+      if (parameter.starts_with("q=")) {
+        std::string_view number = std::string_view(parameter).substr(2);
+        weighed = !number.empty() && number.size() <= 5 &&
+                  number.find_first_not_of("0123456789.") == std::string_view::npos && number.front() != '.';
+        if (weighed) weight = std::strtod(std::string(number).c_str(), nullptr);
+      }
+      at = next;
+    }
+    if (!weighed) continue;
+    if (coding == "gzip" || coding == "x-gzip") gzip = weight;
+    if (coding == "*") any = weight;
+  }
+  if (gzip) return *gzip > 0;
+  return any && *any > 0;
+}
 
 std::string PercentDecoded(std::string_view text) {
   std::string out;
@@ -109,6 +142,7 @@ RequestHeadRead ReadRequestHead(std::string_view bytes, size_t maxBytes) {
   std::string_view requestLine;
   bool close = false, keepAlive = false, transferEncoding = false;
   std::optional<uint64_t> contentLength;
+  std::string acceptEncoding;
   std::string_view fields[256];
   size_t fieldCount = 0;
   for (;;) {
@@ -152,7 +186,8 @@ RequestHeadRead ReadRequestHead(std::string_view bytes, size_t maxBytes) {
 
   RequestHead& head = out.head;
   for (size_t i = 0; i < fieldCount; ++i)
-    if (!ReadField(fields[i], head, close, keepAlive, contentLength, transferEncoding)) return out;
+    if (!ReadField(fields[i], head, close, keepAlive, contentLength, transferEncoding, acceptEncoding))
+      return out;
   if (transferEncoding && contentLength) return out;  // one body, two lengths
 
   head.method = std::string(method);
@@ -160,6 +195,7 @@ RequestHeadRead ReadRequestHead(std::string_view bytes, size_t maxBytes) {
   head.minorVersion = version.back() - '0';
   head.keepAlive = !close && (head.minorVersion == 1 || keepAlive);
   head.hasBody = transferEncoding || head.contentLength > 0;
+  head.acceptsGzip = AcceptsGzip(acceptEncoding);
   out.state = State::Complete;
   return out;
 }

@@ -12,7 +12,8 @@
 // A head is Bad when its request line is not "METHOD TARGET HTTP/1.0|1" or a
 // field is not "name: value" (a folded line, a blank before the colon, a
 // Content-Length that is not one number), and TooBig when it is not complete
-// within `maxBytes`.
+// within `maxBytes`. Of the other fields only Accept-Encoding is read (every
+// one of them, as one list).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,6 +30,7 @@ struct RequestHead {
   bool keepAlive = true;  // another request may follow on the connection
   bool hasBody = false;   // a Content-Length above 0, or a Transfer-Encoding
   uint64_t contentLength = 0;
+  bool acceptsGzip = false;  // Accept-Encoding allows gzip (AcceptsGzip)
 };
 
 struct RequestHeadRead {
@@ -39,6 +41,12 @@ struct RequestHeadRead {
 };
 
 RequestHeadRead ReadRequestHead(std::string_view bytes, size_t maxBytes = kMaxRequestHeadBytes);
+
+// True when an Accept-Encoding list ("gzip, deflate, br", "*;q=0.5",
+// "gzip;q=0") lets the answer be gzip-compressed: gzip (or x-gzip) listed
+// with a weight above 0, or, when neither is listed, "*" with one. Names are
+// case-blind; an entry whose weight is not a number counts as not listed.
+bool AcceptsGzip(std::string_view acceptEncoding);
 
 // "%2e%2e/a%20b" -> "../a b"; a "%" not followed by two hex digits stays.
 std::string PercentDecoded(std::string_view text);

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/net/http.h"
+#include "tools/switchboard/page_files.h"
 #include "tools/switchboard/request_head.h"
 #include "tools/switchboard/sources.h"
 
@@ -43,20 +44,25 @@ constexpr auto kAcceptPause = std::chrono::milliseconds(100);  // when out of de
 // 1xx, 204 and 304 answers have no body.
 bool HasBody(int status) { return status >= 200 && status != 204 && status != 304; }
 
-std::string ContentType(const std::filesystem::path& file) {
-  std::string ext = file.extension().string();
-  if (ext == ".txt") return "text/plain; charset=utf-8";
-  if (ext == ".json") return "application/json";
-  if (ext == ".png") return "image/png";
-  if (ext == ".jpg" || ext == ".jpeg") return "image/jpeg";
-  return "application/octet-stream";
-}
+// Fields of every answer. The isolation pair lets a page served from here
+// use threads (SharedArrayBuffer); it asks nothing of the switch files. The
+// files are public and fetched without credentials, so any page may read
+// them: "*" serves a page on any host or port (a CDN, a second loopback
+// server) without echoing its Origin, which would need "Vary: Origin". It
+// is on error answers too, so the page sees a 404 as a 404, not as a
+// failed fetch.
+constexpr std::pair<const char*, const char*> kEveryAnswer[] = {
+    {"Cross-Origin-Opener-Policy", "same-origin"},
+    {"Cross-Origin-Embedder-Policy", "require-corp"},
+    {"Access-Control-Allow-Origin", "*"},
+};
 
 // The status line and header fields of an answer; `contentLength` is left
 // out when the status has no body.
 std::string AnswerHead(int status, uint64_t contentLength, bool keep,
                        std::initializer_list<std::pair<const char*, std::string>> fields) {
   std::string head = "HTTP/1.1 " + std::to_string(status) + " " + HttpReasonPhrase(status) + "\r\n";
+  for (const auto& [name, value] : kEveryAnswer) head += std::string(name) + ": " + value + "\r\n";
   for (const auto& [name, value] : fields) head += std::string(name) + ": " + value + "\r\n";
   if (HasBody(status)) head += "Content-Length: " + std::to_string(contentLength) + "\r\n";
   head += keep ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
@@ -171,6 +177,7 @@ class SwitchServer::Host {
 
   ServeOptions options_;
   ConnectionLimits limits_;
+  GzipCopies gzipCopies_;
   Clock::time_point started_ = Clock::now();
   Descriptor listener_, wake_;
   std::atomic<bool> stopping_{false};
@@ -528,8 +535,10 @@ bool SwitchServer::Host::Answer(Connection& connection, const RequestHead& head)
   if (auto r = faults.redirect.find(path); r != faults.redirect.end())
     return answerText(302, "", " (fault)", {{"Location", r->second}});
 
-  std::filesystem::path file =
-      path.starts_with('/') ? FileInside(options_.folder, std::string_view(path).substr(1)) : "";
+  // A folder's path ("/", "/game/") names its index.html, as on a static host.
+  std::string relative = path.starts_with('/') ? path.substr(1) : "";
+  if (path.ends_with('/')) relative += "index.html";
+  std::filesystem::path file = path.starts_with('/') ? FileInside(options_.folder, relative) : "";
   // Opened without waiting and checked again: only a regular file is sent.
   Descriptor opened(file.empty() ? -1 : ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat about {};
@@ -544,8 +553,27 @@ bool SwitchServer::Host::Answer(Connection& connection, const RequestHead& head)
     if (head.method != "HEAD") SendFile(fd, opened.fd, size / 2);
     return false;
   }
-  LogRequest(head, 200, "");
-  if (!SendAll(fd, AnswerHead(200, size, keep, {{"Content-Type", ContentType(file)}}))) return false;
+  if (Compressible(file)) {
+    // Vary on both forms, so a cache between never hands one client's form to another.
+    std::shared_ptr<const std::string> gzip =
+        head.acceptsGzip ? gzipCopies_.Of(file, opened.fd, about) : nullptr;
+    if (gzip) {
+      LogRequest(head, 200, " (gzip)");
+      if (!SendAll(fd, AnswerHead(200, gzip->size(), keep,
+                                  {{"Content-Type", ContentType(file)},
+                                   {"Content-Encoding", "gzip"},
+                                   {"Vary", "Accept-Encoding"}})))
+        return false;
+      return (head.method == "HEAD" || SendAll(fd, *gzip)) && keep;
+    }
+    LogRequest(head, 200, "");
+    if (!SendAll(fd, AnswerHead(200, size, keep,
+                                {{"Content-Type", ContentType(file)}, {"Vary", "Accept-Encoding"}})))
+      return false;
+  } else {
+    LogRequest(head, 200, "");
+    if (!SendAll(fd, AnswerHead(200, size, keep, {{"Content-Type", ContentType(file)}}))) return false;
+  }
   if (head.method == "HEAD") return keep;
   return SendFile(fd, opened.fd, size) && keep;
 }

@@ -12,9 +12,15 @@
 // It answers GET and HEAD with the files of the folder and nothing else: no
 // directory listing, no path with "..", empty or "." segments, backslashes
 // or a symlink that leads out of the folder, nothing but regular files (all
-// answer 404); other methods answer 405. A fault names a request path
-// ("/main.txt") and replaces the normal answer for it. Connections are kept
-// open between requests (HTTP/1.1).
+// answer 404); a folder's path ("/", "/a/") answers with its index.html;
+// other methods answer 405. A fault names a request path ("/main.txt") and
+// replaces the normal answer for it. Connections are kept open between
+// requests (HTTP/1.1).
+//
+// It serves the game's web build (a folder like build-web/) as a real host
+// does: every answer carries the cross-origin isolation headers and
+// Access-Control-Allow-Origin: *, each file its type, and the build's own
+// files go gzip-compressed to a client that accepts it (page_files.h).
 //
 // Slow and hostile clients: one thread reads the request heads of every
 // connection, and each request is answered on a thread of its own, so a

@@ -1,10 +1,18 @@
-// The switchboard server's two pieces of judgement: how it reads a request
-// head as it arrives, and which connections it keeps when clients crowd it.
+// The switchboard server's pieces of judgement: how it reads a request head
+// as it arrives, which connections it keeps when clients crowd it, and how
+// it sends a file (its type, and the compressed copy of a web build's file).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tools/switchboard/connection_limits.h"
+#include "tools/switchboard/page_files.h"
 #include "tools/switchboard/request_head.h"
 
 namespace morva::switchboard {
@@ -108,6 +116,123 @@ TEST(SwitchboardRequestHead, AHeadIsTooBigOnceItCannotEndWithinTheLimit) {
        HeadState::Incomplete},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadRequestHead(c.bytes).state, c.state) << c.what;
+}
+
+TEST(SwitchboardRequestHead, AcceptEncodingSaysWhetherAnAnswerMayBeGzipCompressed) {
+  struct Case {
+    const char* what;
+    std::string fields;  // header lines, each ending in CRLF
+    bool gzip;
+  };
+  const Case cases[] = {
+      {"no Accept-Encoding", "", false},
+      {"Chromium's list", "Accept-Encoding: gzip, deflate, br, zstd\r\n", true},
+      {"gzip alone, in capitals", "accept-encoding: GZIP\r\n", true},
+      {"x-gzip", "Accept-Encoding: x-gzip\r\n", true},
+      {"identity only", "Accept-Encoding: identity\r\n", false},
+      {"gzip refused", "Accept-Encoding: gzip;q=0, br\r\n", false},
+      {"gzip refused, spaced and zero padded", "Accept-Encoding: br, gzip ; Q=0.000\r\n", false},
+      {"gzip weighed low is still accepted", "Accept-Encoding: gzip;q=0.1\r\n", true},
+      {"anything", "Accept-Encoding: *\r\n", true},
+      {"anything but gzip", "Accept-Encoding: *, gzip;q=0\r\n", false},
+      {"anything refused", "Accept-Encoding: *;q=0\r\n", false},
+      {"a weight that is not a number", "Accept-Encoding: gzip;q=high\r\n", false},
+      {"two fields make one list", "Accept-Encoding: br\r\nAccept-Encoding: gzip\r\n", true},
+      {"empty", "Accept-Encoding:\r\n", false},
+  };
+  for (const Case& c : cases) {
+    RequestHeadRead read = ReadRequestHead("GET /morva.wasm HTTP/1.1\r\n" + c.fields + "\r\n");
+    ASSERT_EQ(read.state, HeadState::Complete) << c.what;
+    EXPECT_EQ(read.head.acceptsGzip, c.gzip) << c.what;
+  }
+}
+
+TEST(SwitchboardPageFiles, EachFileHasItsTypeAndOnlyTheWebBuildsOwnAreCompressed) {
+  struct Case {
+    const char* file;
+    const char* type;
+    bool compressed;
+  };
+  const Case cases[] = {
+      {"index.html", "text/html; charset=utf-8", true},
+      {"morva.js", "text/javascript", true},
+      {"morva.worker.js", "text/javascript", true},
+      {"morva.wasm", "application/wasm", true},
+      {"morva.data", "application/octet-stream", true},
+      {"style.css", "text/css", true},
+      {"main.txt", "text/plain; charset=utf-8", false},
+      {"more-games.json", "application/json", false},
+      {"more-games/mist_ward.png", "image/png", false},
+      {"more-games/night_shift.jpg", "image/jpeg", false},
+      {"morva.wasm.gz", "application/octet-stream", false},
+      {"README", "application/octet-stream", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ContentType(c.file), c.type) << c.file;
+    EXPECT_EQ(Compressible(c.file), c.compressed) << c.file;
+  }
+}
+
+// The bytes a gzip stream holds (zlib reads the gzip wrapper with 16 + 15 bits).
+std::string Gunzipped(const std::string& gzip) {
+  z_stream z{};
+  EXPECT_EQ(inflateInit2(&z, 16 + 15), Z_OK);
+  std::string out(1 << 20, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gzip.data()));
+  z.avail_in = static_cast<uInt>(gzip.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+  out.resize(z.total_out);
+  inflateEnd(&z);
+  return out;
+}
+
+TEST(SwitchboardPageFiles, AFileIsCompressedOnceAndAgainOnlyOnceItChanges) {
+  namespace fs = std::filesystem;
+  fs::path root = fs::temp_directory_path() / ("switchboard_gzip_" + std::to_string(::getpid()));
+  fs::create_directories(root);
+  struct Remove {
+    fs::path p;
+    ~Remove() { fs::remove_all(p); }
+  } remove{root};
+  auto write = [](const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+  };
+  // What each request finds: the copy it is sent, by its own open descriptor.
+  auto copyOf = [](GzipCopies& copies, const fs::path& file) {
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat about {};
+    EXPECT_EQ(::fstat(fd, &about), 0);
+    std::shared_ptr<const std::string> gzip = copies.Of(file, fd, about);
+    ::close(fd);
+    return gzip;
+  };
+
+  GzipCopies copies;
+  const fs::path module = root / "morva.wasm";
+  std::string first(200000, 'a');
+  for (size_t i = 0; i < first.size(); i += 7) first[i] = static_cast<char>('a' + i % 26);
+  write(module, first);
+  std::shared_ptr<const std::string> gzip = copyOf(copies, module);
+  ASSERT_TRUE(gzip);
+  EXPECT_LT(gzip->size(), first.size() / 4);
+  EXPECT_EQ(Gunzipped(*gzip), first);
+  EXPECT_EQ(copyOf(copies, module), gzip) << "the same copy for the next request";
+  EXPECT_EQ(copies.Compressions(), 1u);
+
+  // A rebuild: other bytes of another length (and a later time).
+  std::string second = first + "rebuilt";
+  write(module, second);
+  std::shared_ptr<const std::string> again = copyOf(copies, module);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(Gunzipped(*again), second);
+  EXPECT_EQ(copies.Compressions(), 2u);
+
+  // Bytes that do not compress are sent as they are.
+  const fs::path tiny = root / "tiny.js";
+  write(tiny, "x");
+  EXPECT_FALSE(copyOf(copies, tiny));
 }
 
 // One step of a crowd of connections: a new connection from `address` at
