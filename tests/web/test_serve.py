@@ -31,7 +31,8 @@ from static_host import Nginx, nginx_binary  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 PAGE_DIR = os.environ.get("MORVA_WEB_DIR", os.path.join(ROOT, "build-web"))
-PAGE_FILES = ("index.html", "morva.js", "morva.wasm", "morva.worker.js", "morva.data")
+PAGE_FILES = ("index.html", "morva.js", "morva.wasm", "morva.worker.js", "morva.data", "morva-st.js",
+              "morva-st.wasm", "morva-st.data")
 START_TIMEOUT = 30.0  # seconds for the switchboard's serving line
 APP = "ca-app-pub-1234567890123456~1234567890"
 # The remote links of the shipped deployment; those a test does not name stay empty.
@@ -198,7 +199,7 @@ class FromTheSwitchboard(ServedPage, unittest.TestCase):
     def test_the_build_folder_itself_is_served_as_a_phone_sees_it(self):
         host = Switchboard(PAGE_DIR)
         self.addCleanup(host.stop)
-        page = self.browser.open_phone(host.url(""))  # the folder's path: its index.html
+        page = self.browser.open_phone(host.url("?driver"))  # the folder's path: its index.html
         page.wait_for("window.morvaReady !== undefined", 120)
         self.assertIs(page.evaluate("window.morvaReady"), True, "\n".join(self.browser.console))
         self.check_served_as_on_a_phone(page)
@@ -212,7 +213,7 @@ class FromTheSwitchboard(ServedPage, unittest.TestCase):
         names = {"mainAccsLink": "main.txt", "adsStateLink": "ads-state.txt",
                  "elementsStateLink": "elements.txt"}
         write_deployment(self.site, base, names)
-        page = self.open_page("?deployment=deployment.json")
+        page = self.open_page("?driver&deployment=deployment.json")
         page.driver({"cmd": "step"})
         self.check_the_ads_start_from(page, base)
         # The game's GETs carry no header a browser asks leave for: no preflight.
@@ -226,7 +227,7 @@ class FromTheSwitchboard(ServedPage, unittest.TestCase):
             plain_base = plain.url("")
             retarget(board, plain_base)
             write_deployment(self.site, plain_base, names)
-            page = self.open_page("?deployment=deployment.json")
+            page = self.open_page("?driver&deployment=deployment.json")
             page.driver({"cmd": "step"})
             events = self.play_until_ads_start(page, seconds=6)
         done = {e["url"]: e["status"] for e in events if e["sdk"] == "http" and e["event"] == "done"}
@@ -270,7 +271,7 @@ class FromNginxWithTheReadmesLines(ServedPage, unittest.TestCase):
         return "http://127.0.0.1:%d/%s" % (self.host.port, path)
 
     def test_the_page_loads_isolated_with_the_module_compressed(self):
-        page = self.browser.open_phone(self.page_url(""))
+        page = self.browser.open_phone(self.page_url("?driver"))
         page.wait_for("window.morvaReady !== undefined", 120)
         self.assertIs(page.evaluate("window.morvaReady"), True, "\n".join(self.browser.console))
         self.check_served_as_on_a_phone(page)
@@ -283,7 +284,7 @@ class FromNginxWithTheReadmesLines(ServedPage, unittest.TestCase):
         retarget(board, base)
         write_deployment(self.host.root, base, {"mainAccsLink": "main.txt", "adsStateLink": "ads-state.txt",
                                                 "elementsStateLink": "elements.txt"})
-        page = self.open_page("?deployment=deployment.json")
+        page = self.open_page("?driver&deployment=deployment.json")
         page.driver({"cmd": "step"})
         self.check_the_ads_start_from(page, base)
 
@@ -307,7 +308,7 @@ class FromNginxWithTheReadmesLines(ServedPage, unittest.TestCase):
             lines = page.driver({"cmd": "log"})["lines"]
             return len([l for l in lines if l.startswith("Texture Saved to: ")]) == len(pictures)
 
-        page = self.open_page("?deployment=deployment.json")
+        page = self.open_page("?driver&deployment=deployment.json")
         page.driver({"cmd": "step"})
         first = answers(self.play(page, 40, lambda events: cached(page), slice_=1))
         self.assertEqual(first, dict.fromkeys(pictures, 200))
@@ -315,7 +316,7 @@ class FromNginxWithTheReadmesLines(ServedPage, unittest.TestCase):
         # The next launch has the pictures and their validators in its data
         # folder: each GET carries If-None-Match (nginx sends ETag), which the
         # browser sends only once the preflight is answered.
-        page = self.open_page("?deployment=deployment.json")
+        page = self.open_page("?driver&deployment=deployment.json")
         page.driver({"cmd": "step"})
         again = answers(self.play(page, 40, lambda events: len(answers(events)) == len(pictures), slice_=1))
         self.assertEqual(again, dict.fromkeys(pictures, 304))
