@@ -142,6 +142,15 @@ void AppendValue(const nlohmann::json& v, std::string& out) {
   out += v.dump(-1, ' ', false, kReplace);  // numbers, booleans, null, other strings
 }
 
+// The bytes of the binary values in `v` and below.
+size_t BinaryBytes(const nlohmann::json& v) {
+  if (v.is_binary()) return v.get_binary().size();
+  size_t bytes = 0;
+  if (v.is_structured())
+    for (const nlohmann::json& child : v) bytes += BinaryBytes(child);
+  return bytes;
+}
+
 std::string Unhex(const std::string& hex) {
   auto nibble = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
   std::string out;
@@ -177,6 +186,9 @@ const char* PhaseName(PointerPhase p) {
 const char* GameVersion() { return MORVA_VERSION; }
 
 void AppendSessionLine(const nlohmann::json& line, std::string& out) {
+  // Room for the pictures' hex at once: a line that grew by doubling would
+  // fault in and copy a few times what it finally holds.
+  out.reserve(out.size() + 2 * BinaryBytes(line) + 256);
   AppendValue(line, out);
   out += '\n';
 }
