@@ -80,6 +80,11 @@ std::shared_ptr<BackgroundWorkers> BackgroundWorkers::Shared(Engine& engine) {
   return made;
 }
 
+void BackgroundWorkers::LimitThreads(int most) {
+  std::lock_guard lock(mutex_);
+  most_ = std::min(most_, std::max(1, most));
+}
+
 // A worker is started when a job finds none idle to take it, up to the
 // pool's size: a pool made on a launch's first image request costs nothing
 // until the work comes, and a launch with little work never starts all.
