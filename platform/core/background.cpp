@@ -46,7 +46,9 @@ int UsableCores() {
 // idle scheduling class would yield no faster, but all but stops them while
 // any other program keeps the cores busy (a cache fill then waits on it);
 // nice 10 would give them a tenth of a contended core. (On Linux a thread's
-// nice value is its own.)
+// nice value is its own.) No priority frees the cores a frame's drawing
+// wants all at once, so beside a window the pool is kept small
+// (kBesideFrames); the idle class did not draw those frames any sooner.
 void LowerThisThreadsPriority() {
 #if defined(__linux__)
   (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
