@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 #include <span>
+#include <string_view>
 #include <unordered_map>
 
 #include "app/game_app.h"
@@ -48,15 +49,106 @@ void HashObject(Fnv& fnv, const GameObject& g) {
   for (const auto& c : g.children()) HashObject(fnv, *c);
 }
 
-std::string Hex(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (unsigned char c : bytes) {
-    out += kHex[c >> 4];
-    out += kHex[c & 0xf];
+// Two hex digits for each byte value, in one table.
+struct HexPairs {
+  char pairs[256][2];
+  constexpr HexPairs() : pairs() {
+    constexpr char kHex[] = "0123456789abcdef";
+    for (int i = 0; i < 256; ++i) pairs[i][0] = kHex[i >> 4], pairs[i][1] = kHex[i & 0xf];
   }
+};
+constexpr HexPairs kHexPairs;
+
+// Writes `bytes` as lowercase hex at `to` (2 characters a byte).
+void HexInto(std::span<const uint8_t> bytes, char* to) {
+  for (uint8_t b : bytes) {
+    std::memcpy(to, kHexPairs.pairs[b], 2);
+    to += 2;
+  }
+}
+
+std::string Hex(std::string_view bytes) {
+  std::string out(bytes.size() * 2, '\0');
+  HexInto({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, out.data());
   return out;
+}
+
+// Printable ASCII without '"' and '\\': the JSON text of such a string is
+// the string itself between quotes. Written to let the compiler take many
+// bytes at a time.
+bool PlainAscii(std::string_view text) {
+  unsigned char special = 0;
+  for (unsigned char c : text)
+    special |= static_cast<unsigned char>((c < 0x20) | (c >= 0x80) | (c == '"') | (c == '\\'));
+  return special == 0;
+}
+
+void AppendQuoted(std::string_view text, std::string& out) {
+  out += '"';
+  out += text;
+  out += '"';
+}
+
+void AppendValue(const nlohmann::json& v, std::string& out) {
+  constexpr auto kReplace = nlohmann::json::error_handler_t::replace;
+  switch (v.type()) {
+    case nlohmann::json::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (const auto& [key, value] : v.items()) {
+        if (!first) out += ',';
+        first = false;
+        if (PlainAscii(key))
+          AppendQuoted(key, out);
+        else
+          out += nlohmann::json(key).dump(-1, ' ', false, kReplace);
+        out += ':';
+        AppendValue(value, out);
+      }
+      out += '}';
+      return;
+    }
+    case nlohmann::json::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const nlohmann::json& value : v) {
+        if (!first) out += ',';
+        first = false;
+        AppendValue(value, out);
+      }
+      out += ']';
+      return;
+    }
+    case nlohmann::json::value_t::binary: {
+      const std::vector<uint8_t>& bytes = v.get_binary();
+      const size_t at = out.size();
+      out.resize(at + 2 + bytes.size() * 2);
+      out[at] = '"';
+      HexInto(bytes, &out[at + 1]);
+      out.back() = '"';
+      return;
+    }
+    case nlohmann::json::value_t::string: {
+      const std::string& text = v.get_ref<const std::string&>();
+      if (PlainAscii(text)) {
+        AppendQuoted(text, out);
+        return;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  out += v.dump(-1, ' ', false, kReplace);  // numbers, booleans, null, other strings
+}
+
+// The bytes of the binary values in `v` and below.
+size_t BinaryBytes(const nlohmann::json& v) {
+  if (v.is_binary()) return v.get_binary().size();
+  size_t bytes = 0;
+  if (v.is_structured())
+    for (const nlohmann::json& child : v) bytes += BinaryBytes(child);
+  return bytes;
 }
 
 std::string Unhex(const std::string& hex) {
@@ -92,6 +184,14 @@ const char* PhaseName(PointerPhase p) {
 }  // namespace
 
 const char* GameVersion() { return MORVA_VERSION; }
+
+void AppendSessionLine(const nlohmann::json& line, std::string& out) {
+  // Room for the pictures' hex at once: a line that grew by doubling would
+  // fault in and copy a few times what it finally holds.
+  out.reserve(out.size() + 2 * BinaryBytes(line) + 256);
+  AppendValue(line, out);
+  out += '\n';
+}
 
 std::string SessionDigest(GameApp& app) {
   Fnv fnv;
@@ -292,17 +392,19 @@ CurlHttpOptions::Delivered Session::RecordHttp() {
     frame_["h"].push_back(std::move(h));
   };
   d.image = [this](uint64_t tag, const std::string& url, const ImageResult& r) {
-    frame_["h"].push_back({{"tag", tag},
-                           {"url", url},
-                           {"status", r.status},
-                           {"networkError", r.networkError},
-                           {"httpError", r.httpError},
-                           {"error", r.error},
-                           {"etag", r.validators.etag},
-                           {"lastModified", r.validators.lastModified},
-                           {"bytes", r.bytes},
-                           {"encoded", Hex(std::string_view(reinterpret_cast<const char*>(r.encoded.data()),
-                                                            r.encoded.size()))}});
+    Json h = {{"tag", tag},
+              {"url", url},
+              {"status", r.status},
+              {"networkError", r.networkError},
+              {"httpError", r.httpError},
+              {"error", r.error},
+              {"etag", r.validators.etag},
+              {"lastModified", r.validators.lastModified},
+              {"bytes", r.bytes}};
+    // The file's bytes as they are: the line is written with them in hex
+    // (AppendSessionLine), once, when the frame is over.
+    h["encoded"] = Json::binary(r.encoded);
+    frame_["h"].push_back(std::move(h));
   };
   return d;
 }
@@ -362,21 +464,23 @@ void Session::FlushFrame() {
 }
 
 void Session::Write(const Json& line) {
-  std::string text = line.dump(-1, ' ', false, Json::error_handler_t::replace);
-  text += '\n';
+  std::string text;
+  AppendSessionLine(line, text);
   if (!inMemory_) {
     out_ << text;
     return;
   }
   if (overCap_) return;
-  if (memory_.size() + text.size() > cap_) {
+  if (memoryBytes_ + text.size() > cap_) {
     overCap_ = true;
-    std::string().swap(memory_);
+    std::vector<std::string>().swap(memory_);
+    memoryBytes_ = 0;
     std::cerr << "morva: the session's recording passed its cap of " << (cap_ >> 20)
               << " MiB; F10 has nothing to save from now on\n";
     return;
   }
-  memory_ += text;
+  memoryBytes_ += text.size();
+  memory_.push_back(std::move(text));
 }
 
 std::unique_ptr<Session> Session::InMemory(size_t cap) {
@@ -393,8 +497,12 @@ std::string Session::SaveReport(GameApp& app, const std::filesystem::path& file)
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << memory_;
-  if (haveFrame_) out << frame_.dump(-1, ' ', false, Json::error_handler_t::replace) << '\n';
+  for (const std::string& text : memory_) out << text;
+  if (haveFrame_) {
+    std::string text;
+    AppendSessionLine(frame_, text);
+    out << text;
+  }
   const Json end = {{"end", {{"frames", frames_ + (haveFrame_ ? 1 : 0)}, {"digest", SessionDigest(app)}}}};
   out << end.dump() << '\n';
   out.close();

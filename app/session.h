@@ -42,6 +42,14 @@ class Engine;
 // The build's version, which a recording names in its header.
 const char* GameVersion();
 
+// Appends `line` as one line of a recording: its text as
+// `line.dump(-1, ' ', false, Json::error_handler_t::replace)` writes it, then
+// a newline; but a binary value (the bytes of a fetched picture) is written
+// as a string of its bytes in lowercase hex, straight from the bytes. A
+// string of plain printable ASCII is copied as it is rather than looked at
+// character by character, so a frame that records a few images stays short.
+void AppendSessionLine(const nlohmann::json& line, std::string& out);
+
 // A hash over every live object's transform and active flag (scene by
 // scene, in tree order), the preferences and the log: two runs that end in
 // the same state have the same digest. 16 hex digits.
@@ -117,7 +125,10 @@ class Session final : public MainThreadQueue::Sequencer {
   void Write(const Json& line);
   std::ofstream out_;
   bool inMemory_ = false;
-  std::string memory_;
+  // The lines kept in memory, each its own piece: a new line never moves
+  // those before it.
+  std::vector<std::string> memory_;
+  size_t memoryBytes_ = 0;
   size_t cap_ = 0;
   bool overCap_ = false;
   Json logs_ = Json::array();     // outside log lines for the next frame's line

@@ -4,8 +4,10 @@ in a 1280x720 window under Xvfb with Mesa's software renderer (llvmpipe),
 against a loopback nginx serving the activator, a catalogue of 30 promoted
 games and their images (the five sample title cards of assets/remote, PNG and
 JPEG, each under six names), on an empty data folder, stepped one frame at a
-time from the first frame until all 30 images are counted (`texturesReady`);
-beside it the same launch with the activator off, stepped as many frames.
+time from the first frame until all 30 images are counted (`texturesReady`,
+read every 10 frames, untimed) and 30 frames at least; beside it the same
+launch with the activator off, stepped as many frames and read alike, so the
+two are compared over the same frames.
 
     bench/more_games_window.py [--binary build/morva] [--runs 3] [--json]
     bench/more_games_window.py --panel [--fills 4]
@@ -55,7 +57,7 @@ JANK_S = 0.033
 GAMES = 30
 MAX_FRAMES = 60 * 60      # game time allowed: a minute
 CHECK_EVERY = 10          # frames between reads of the count (not timed)
-BASELINE_FRAMES = 30      # the launch with the activator off: at least this many frames
+BASELINE_FRAMES = 30      # each launch: at least this many frames
 PANEL = "/Canvas/MoreGamesPanel"
 PANEL_SPOTS = [PANEL + "/Spot%d" % i for i in (1, 2, 3)]
 PANEL_GAMES = 6
@@ -126,7 +128,7 @@ def big_pictures(side=PANEL_SIDE, count=PANEL_GAMES):
 
 def frame_figures(frames):
     rest = frames[1:] or frames
-    return dict(frames=len(frames), first_frame_ms=frames[0] * 1e3,
+    return dict(frames=len(frames), frames_ms=[round(f * 1e3, 2) for f in frames], first_frame_ms=frames[0] * 1e3,
                 p99_ms=percentile(rest, 99) * 1e3, longest_ms=max(rest) * 1e3,
                 longest_frame=rest.index(max(rest)) + 2, median_ms=statistics.median(rest) * 1e3,
                 over_budget=len([f for f in rest if f > BUDGET_S]),
@@ -177,16 +179,18 @@ class Launch:
 
 
 def run_once(binary, baseline=False, frame_count=None):
-    """Frames of a launch until 30 images are counted (or, with `baseline`,
-    `frame_count` frames with the activator off)."""
+    """Frames of a launch until 30 images are counted and at least 30 frames
+    (or, with `baseline`, `frame_count` frames with the activator off). Both
+    launches read the count between the same frames (untimed), so each is
+    driven alike and the two are compared over the same frames."""
     launch = Launch(binary, "false" if baseline else "TRUE")
     try:
         frames = []
         counted = 0
-        frame_limit = max(BASELINE_FRAMES, frame_count or 0) if baseline else MAX_FRAMES
-        while len(frames) < frame_limit and (baseline or counted < GAMES):
+        while len(frames) < (frame_count if baseline else MAX_FRAMES) and (
+                baseline or counted < GAMES or len(frames) < BASELINE_FRAMES):
             frames.append(launch.timed(cmd="step", frames=1))
-            if not baseline and len(frames) % CHECK_EVERY == 0:
+            if len(frames) % CHECK_EVERY == 0:
                 counted = len(launch.game.cmd(cmd="get", component="MoreGManager",
                                               field="texturesReady")["value"])
         if counted < GAMES and not baseline:

@@ -14,6 +14,7 @@
 #include "app/inspector.h"
 #include "imports/imports.h"
 #include "platform/audio/sdl/sdl_mixer_backend.h"
+#include "platform/core/background.h"
 #include "platform/render/gl/png_writer.h"
 #include "platform/render/ui_draw.h"
 #include "platform/ui/pointer_router.h"
@@ -157,6 +158,9 @@ WindowApp::WindowApp(GameApp& app, std::unique_ptr<DesktopWindow> window)
   app_.device().platform = DevicePlatform::Desktop;
   UpdateScreen();
   renderSystem_ = engine.AddSystem(Phase::Render, [this] { DrawFrame(); });
+  // Before any work comes (the first scene's requests): the frames' drawing
+  // keeps the cores the workers would take.
+  BackgroundWorkers::Of(engine).LimitThreads(BackgroundWorkers::kBesideFrames);
 }
 
 WindowApp::~WindowApp() {

@@ -70,7 +70,9 @@ int UsableCores() {
 // idle scheduling class would yield no faster, but all but stops them while
 // any other program keeps the cores busy (a cache fill then waits on it);
 // nice 10 would give them a tenth of a contended core. (On Linux a thread's
-// nice value is its own.)
+// nice value is its own.) No priority frees the cores a frame's drawing
+// wants all at once, so beside a window the pool is kept small
+// (kBesideFrames); the idle class did not draw those frames any sooner.
 void LowerThisThreadsPriority() {
 #if defined(__linux__)
   (void)setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
@@ -115,6 +117,13 @@ std::shared_ptr<BackgroundWorkers> BackgroundWorkers::Shared(Engine& engine) {
 size_t RunBackgroundSlice(Engine& engine) {
   auto* handle = engine.Service<BackgroundWorkersHandle>();
   return handle ? handle->pool->RunSlice() : 0;
+}
+
+void BackgroundWorkers::LimitThreads(int most) {
+#ifndef MORVA_NO_THREADS
+  std::lock_guard lock(mutex_);
+#endif
+  most_ = std::min(most_, std::max(1, most));
 }
 
 #ifndef MORVA_NO_THREADS

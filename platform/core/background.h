@@ -16,8 +16,9 @@
 //
 // The function runs on one of the engine's background workers (a small pool,
 // made on first use, threads started as the jobs come: one fewer than the
-// cores the process may use, at least 2, at the lowest priority, so that the
-// frame's threads always come first); its result is handed back through the
+// cores the process may use, at least 2 (two beside a window's frames), at
+// the lowest priority, so that the frame's threads always come first); its
+// result is handed back through the
 // engine's main-thread queue, and the routine resumes on the main thread in
 // the routine phase of a later frame. The job counts in the queue's jobs in
 // flight until its result has been posted, so the driver's `settle` waits
@@ -75,13 +76,28 @@ class BackgroundWorkers {
   void Submit(Job job);
   // The pool's size: the workers it starts at most (each once a job finds
   // none idle).
-  int threads() const { return most_; }
+  int threads() const {
+#ifndef MORVA_NO_THREADS
+    std::lock_guard lock(mutex_);
+#endif
+    return most_;
+  }
+  // From now on the pool starts at most `most` workers (at least 1) when
+  // that is fewer than its size; workers already started stay. A window
+  // that draws asks for kBesideFrames.
+  void LimitThreads(int most);
 
   // One fewer than the cores this process may use, at least 2 and at most
   // kMostThreads: ThreadsFor(the usable cores).
   static int DefaultThreads();
   static int ThreadsFor(int cores);
   static constexpr int kMostThreads = 64;
+  // The pool beside a window's frames. Drawing a frame wants every core at
+  // once (a software renderer rasterizes on a thread per core and the frame
+  // waits for the last of them); each worker busy at that moment holds one
+  // back, whatever its priority. Two still let one long job leave the rest
+  // going.
+  static constexpr int kBesideFrames = 2;
   // The engine's pool, made on first use (on the main thread). `Shared` also
   // lets a service that submits from its own thread keep the pool alive for
   // as long as it does.
@@ -94,14 +110,14 @@ class BackgroundWorkers {
   size_t RunSlice();
 
  private:
-  const int most_;
+  int most_;
 #ifdef MORVA_NO_THREADS
   SlicedJobs slices_;
   bool stopping_ = false;
 #else
   void Work();
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Job> jobs_;
   size_t idle_ = 0;  // workers waiting for a job

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -189,6 +190,41 @@ TEST(CoreBackgroundPool, TheWorkersAreOneFewerThanTheCoresAndAtLeastTwo) {
   const int table[][2] = {{1, 2}, {2, 2}, {3, 2}, {4, 3}, {9, 8}, {15, 14}, {64, 63}, {1000, 64}};
   for (const auto& [cores, workers] : table)
     EXPECT_EQ(BackgroundWorkers::ThreadsFor(cores), workers) << cores << " cores";
+}
+
+// A limited pool (a window's) runs its jobs on no more workers than the
+// limit, however many jobs wait at once; the limit never raises the size.
+TEST(CoreBackgroundPool, ALimitedPoolStartsNoWorkerPastItsLimit) {
+  const int table[][3] = {{8, 2, 2}, {2, 5, 2}, {8, 0, 1}};  // size, limit, workers at most
+  for (const auto& [size, limit, most] : table) {
+    BackgroundWorkers pool(size);
+    pool.LimitThreads(limit);
+    EXPECT_EQ(pool.threads(), most) << size << " limited to " << limit;
+  }
+
+  BackgroundWorkers pool(8);
+  pool.LimitThreads(BackgroundWorkers::kBesideFrames);
+  auto held = std::make_shared<Gate>();
+  auto finished = std::make_shared<Gate>();
+  finished->Open();
+  std::mutex m;
+  std::set<std::thread::id> workers;
+  const int jobs = 6;
+  for (int i = 0; i < jobs; ++i)
+    pool.Submit([&, held, finished](bool run) {
+      if (!run) return;
+      {
+        std::lock_guard lock(m);
+        workers.insert(std::this_thread::get_id());
+      }
+      held->Pass();
+      finished->Pass();
+    });
+  ASSERT_TRUE(held->AwaitWaiting(BackgroundWorkers::kBesideFrames));
+  held->Open();
+  ASSERT_TRUE(finished->AwaitWaiting(jobs));
+  std::lock_guard lock(m);
+  EXPECT_EQ(static_cast<int>(workers.size()), BackgroundWorkers::kBesideFrames);
 }
 
 }  // namespace
