@@ -1,14 +1,11 @@
 #include "app/desktop/desktop_input.h"
 
-#include "app/desktop/control_taps.h"
 #include "platform/device/device.h"
-#include "platform/ui/joystick.h"
-#include "platform/ui/pointer_router.h"
 
 namespace morva {
 
 DesktopInput::DesktopInput(Engine& engine, std::function<bool(const PointerEvent&)> overlay)
-    : engine_(engine), overlay_(std::move(overlay)) {
+    : ControlInput(engine, std::move(overlay)) {
   if (const Device* device = engine_.Service<Device>())
     screen_ = {static_cast<float>(device->screen.width), static_cast<float>(device->screen.height)};
   setRelativeMouse = [](bool on) {
@@ -27,23 +24,6 @@ DesktopInput::DesktopInput(Engine& engine, std::function<bool(const PointerEvent
 DesktopInput::~DesktopInput() {
   if (controller_) SDL_GameControllerClose(controller_);
   if (initedControllers_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-}
-
-void DesktopInput::Emit(PointerEvent event) {
-  auto known = downs_.find(event.id);
-  if (event.phase == PointerPhase::Down) {
-    const bool taken = overlay_ && overlay_(event);
-    downs_[event.id] = taken;
-    if (taken) return;
-  } else if (known != downs_.end()) {
-    const bool taken = known->second;
-    if (event.phase == PointerPhase::Up) downs_.erase(known);
-    if (overlay_) overlay_(event);
-    if (taken) return;  // the overlay's press: the game never saw its down
-  } else if (overlay_ && overlay_(event)) {
-    return;
-  }
-  if (Input* input = engine_.Service<Input>()) input->Post(event);
 }
 
 Vec2 DesktopInput::PixelsPerUnit(uint32_t windowId) const {
@@ -115,16 +95,8 @@ void DesktopInput::HandleMouse(const SDL_Event& event) {
     return;
   }
   if (event.button.button != SDL_BUTTON_LEFT) return;
-  if (!look_.active)
-    mouse_ = ToScreen({static_cast<float>(event.button.x), static_cast<float>(event.button.y)},
-                      event.button.windowID);
-  if (down && mouseOwner_ == MouseOwner::None) {
-    mouseOwner_ = MouseOwner::Button;
-    Emit({PointerPhase::Down, kMouseId, mouse_});
-  } else if (!down && mouseOwner_ == MouseOwner::Button) {
-    mouseOwner_ = MouseOwner::None;
-    Emit({PointerPhase::Up, kMouseId, mouse_});
-  }
+  MouseButton(down, ToScreen({static_cast<float>(event.button.x), static_cast<float>(event.button.y)},
+                             event.button.windowID));
 }
 
 void DesktopInput::HandleFinger(const SDL_Event& event) {
@@ -206,71 +178,8 @@ void DesktopInput::HandleController(const SDL_Event& event) {
   }
 }
 
-bool DesktopInput::Tap(const char* path) {
-  GameObject* control = engine_.Find(path);
-  const PointerRouter* router = engine_.Service<PointerRouter>();
-  if (!control || !router) return false;  // not on screen now: the key does nothing
-  std::optional<Rect> r = router->ScreenRectOf(*control);
-  if (!r) return false;
-  const Vec2 at = desktop::PressPointOf(*router, *control, *r);
-  Emit({PointerPhase::Down, kTapId, at});
-  Emit({PointerPhase::Up, kTapId, at});
-  return true;
-}
-
-// The dialog covers the pause button while it is up, so the key taps the
-// dialog's Resume then (the same button a player taps).
-void DesktopInput::TogglePause() {
-  if (!Tap(kResumeButton)) Tap(kPauseButton);
-}
-
-// One step per press, as a phone's back button: whatever closes here is
-// the only thing the press does (the ad's close reaches the game in a later
-// frame, and a dialog the game then shows stays up until the next press).
-void DesktopInput::Back() {
-  if (CloseOverlay()) return;
-  if (Tap(kSettingsClose)) return;
-  TogglePause();
-}
-
-bool DesktopInput::CloseOverlay() { return desktop::CloseSimulatedScreen(engine_); }
-
-void DesktopInput::UpdateLook() {
-  const bool stick = desktop::StickToVector(axes_[2], axes_[3]).Length() > 0;
-  const bool want = look_.button || look_.space || stick;
-  if (want && !look_.active) StartLook();
-  if (!want && look_.active) EndLook();
-}
-
-void DesktopInput::StartLook() {
-  GameObject* field = engine_.Find(kLookField);
-  const PointerRouter* router = engine_.Service<PointerRouter>();
-  if (!field || !router) return;  // tried again next frame while the hold lasts
-  std::optional<Rect> r = router->ScreenRectOf(*field);
-  if (!r) return;
-  if (mouseOwner_ == MouseOwner::Button) Emit({PointerPhase::Up, kMouseId, mouse_});
-  look_.at = desktop::PressPointOf(*router, *field, *r);
-  look_.active = true;
-  mouseOwner_ = MouseOwner::Look;
-  Emit({PointerPhase::Down, kMouseId, look_.at});
-  if (setRelativeMouse) setRelativeMouse(true);
-}
-
-void DesktopInput::EndLook() {
-  look_.active = false;
-  mouseOwner_ = MouseOwner::None;
-  Emit({PointerPhase::Up, kMouseId, look_.at});
-  if (setRelativeMouse) setRelativeMouse(false);
-}
-
-void DesktopInput::ReleaseAll() {
-  keys_ = {};
-  look_.button = look_.space = false;
-  UpdateLook();
-  if (mouseOwner_ == MouseOwner::Button) {
-    mouseOwner_ = MouseOwner::None;
-    Emit({PointerPhase::Up, kMouseId, mouse_});
-  }
+bool DesktopInput::LookWanted() const {
+  return ControlInput::LookWanted() || desktop::StickToVector(axes_[2], axes_[3]).Length() > 0;
 }
 
 Vec2 DesktopInput::MovementVector() const {
@@ -286,10 +195,7 @@ void DesktopInput::BeginFrame(float realDeltaSeconds) {
     look_.at = look_.at + stick * (speed * realDeltaSeconds);
     Emit({PointerPhase::Move, kMouseId, look_.at});
   }
-  // Every joystick, shown or not, so one that appears starts from the keys.
-  const Vec2 move = MovementVector();
-  for (Component* c : engine_.FindComponents(Joystick::StaticType(), true))
-    static_cast<Joystick*>(c)->SetExternalInput(move);
+  SetJoysticks(MovementVector());
 }
 
 }  // namespace morva

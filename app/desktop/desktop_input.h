@@ -22,10 +22,7 @@
 //                    both go through the same Pause / Resume a tap does
 //   E / A (South)    taps the hand control, when it is active
 //
-// Every pointer event goes to `overlay` first (the simulated SDKs drawn on
-// screen). When it takes a down (returns true), the game sees neither that
-// down nor the same pointer's moves and up. The up of a pointer whose down
-// reached the game always reaches the game.
+// Every pointer event goes to `overlay` first (control_input.h).
 //
 // Positions are screen pixels, origin bottom-left, on a screen the size of
 // the window's drawable (`windowWidthPx` x `windowHeightPx`).
@@ -36,33 +33,21 @@
 #include <optional>
 #include <string>
 
+#include "app/desktop/control_input.h"
 #include "app/desktop/input_mapping.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 
 namespace morva {
 
-class DesktopInput {
+class DesktopInput : public ControlInput {
  public:
-  // Object paths of the GamePlay controls the keys stand in for.
-  static constexpr const char* kLookField = "/Canvas/controlls/TouchField";
-  static constexpr const char* kPauseButton = "/Canvas/controlls/PauseButton";
-  static constexpr const char* kResumeButton = "/Canvas/PauseDialog/Box/Resume";
-  static constexpr const char* kHandControl = "/Canvas/controlls/Hand";
-  // The main menu's settings dialog, closed by Escape.
-  static constexpr const char* kSettingsClose = "/Canvas/SettingsDialog/Box/Close";
-  // The mouse's pointer id (the look also presses with it: the look field
-  // reads the mouse position for negative ids).
-  static constexpr int kMouseId = -1;
-  // The pointer id of the taps that keys and controller buttons make: far
-  // above any real finger's id, so it never clashes with one.
-  static constexpr int kTapId = 1000;
   // Look speed of a controller's right stick at full throw, in pixels per
   // second on a 1080-pixel-high screen (scaled with the screen height).
   static constexpr float kStickLookPixelsPerSecond = 900;
 
   DesktopInput(Engine& engine, std::function<bool(const PointerEvent&)> overlay);
-  ~DesktopInput();
+  ~DesktopInput() override;
   DesktopInput(const DesktopInput&) = delete;
   DesktopInput& operator=(const DesktopInput&) = delete;
 
@@ -72,54 +57,21 @@ class DesktopInput {
   // from the keys and the controller, and moves the stick look.
   void BeginFrame(float realDeltaSeconds);
 
-  // For the window loop and tests: whether a look hold is pressing the
-  // look field now, and the relative-mouse switch (defaults to SDL's when
-  // SDL's video is up, else does nothing).
-  bool looking() const { return look_.active; }
-  std::function<void(bool on)> setRelativeMouse;
+  // `setRelativeMouse` (control_input.h) defaults to SDL's relative mouse
+  // mode when SDL's video is up, else does nothing.
 
  private:
-  enum class MouseOwner { None, Button, Look };
-
-  void Emit(PointerEvent event);
   void HandleMouse(const SDL_Event& event);
   void HandleFinger(const SDL_Event& event);
   void HandleKey(const SDL_Event& event);
   void HandleController(const SDL_Event& event);
-  // Taps the control at `path`; false when it is not on screen.
-  bool Tap(const char* path);
-  void TogglePause();
-  // Escape: the topmost of the overlay, the settings dialog and the pause
-  // dialog closes; with none of them up, the game pauses.
-  void Back();
-  // Closes the simulated ad card or dismisses the rating dialog through the
-  // simulators' own paths (those of the overlay's buttons); false when
-  // neither is up.
-  bool CloseOverlay();
-  void UpdateLook();
-  void StartLook();
-  void EndLook();
-  void ReleaseAll();
+  bool LookWanted() const override;
   Vec2 MovementVector() const;
   Vec2 PixelsPerUnit(uint32_t windowId) const;
   Vec2 ToScreen(Vec2 window, uint32_t windowId) const;
 
-  Engine& engine_;
-  std::function<bool(const PointerEvent&)> overlay_;
-  // Pointers whose down the overlay took (true) or the game got (false).
-  std::map<int, bool> downs_;
   desktop::FingerIds fingers_;
   Vec2 screen_{1, 1};
-  Vec2 mouse_;  // last real mouse position, screen pixels
-  MouseOwner mouseOwner_ = MouseOwner::None;
-  struct Look {
-    bool button = false, space = false;  // the holds
-    bool active = false;                 // pressing the look field
-    Vec2 at;                             // where the virtual pointer is
-  } look_;
-  struct Keys {
-    bool up = false, down = false, left = false, right = false;
-  } keys_;
   SDL_GameController* controller_ = nullptr;
   int32_t controllerId_ = -1;
   int16_t axes_[4] = {0, 0, 0, 0};  // left x, left y, right x, right y

@@ -7,7 +7,8 @@ file(GLOB MORVA_WEB_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/web/*.cpp)
 # list and needs no SDL), as are the
 # desktop input's window-free parts, shared by the page's input.
 list(APPEND MORVA_WEB_SOURCES ${CMAKE_SOURCE_DIR}/app/desktop/sim_overlay.cpp
-  ${CMAKE_SOURCE_DIR}/app/desktop/input_mapping.cpp ${CMAKE_SOURCE_DIR}/app/desktop/control_taps.cpp)
+  ${CMAKE_SOURCE_DIR}/app/desktop/input_mapping.cpp ${CMAKE_SOURCE_DIR}/app/desktop/control_taps.cpp
+  ${CMAKE_SOURCE_DIR}/app/desktop/control_input.cpp)
 add_executable(morva_web ${MORVA_WEB_SOURCES})
 target_link_libraries(morva_web PRIVATE morva_app morva_render_gl)
 # The page loads morva.js where the browser gives threads (cross-origin

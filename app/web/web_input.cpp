@@ -6,10 +6,6 @@
 #include <optional>
 #include <utility>
 
-#include "app/desktop/control_taps.h"
-#include "platform/ui/joystick.h"
-#include "platform/ui/pointer_router.h"
-
 namespace morva {
 
 namespace {
@@ -124,7 +120,7 @@ void SetPointerCallbacks(const char* target, Target* data, bool on) {
 }  // namespace
 
 WebInput::WebInput(Engine& engine, std::function<bool(const PointerEvent&)> overlay)
-    : engine_(engine), overlay_(std::move(overlay)) {}
+    : ControlInput(engine, std::move(overlay)) {}
 
 WebInput::~WebInput() { Detach(); }
 
@@ -167,23 +163,6 @@ void WebInput::SetEnabled(bool on) {
   enabled_ = on;
 }
 
-void WebInput::Emit(PointerEvent event) {
-  auto known = downs_.find(event.id);
-  if (event.phase == PointerPhase::Down) {
-    const bool taken = overlay_ && overlay_(event);
-    downs_[event.id] = taken;
-    if (taken) return;
-  } else if (known != downs_.end()) {
-    const bool taken = known->second;
-    if (event.phase == PointerPhase::Up) downs_.erase(known);
-    if (overlay_) overlay_(event);
-    if (taken) return;
-  } else if (overlay_ && overlay_(event)) {
-    return;
-  }
-  if (Input* input = engine_.Service<Input>()) input->Post(event);
-}
-
 void WebInput::Apply(const PageEvent& e) {
   using Kind = PageEvent::Kind;
   switch (e.kind) {
@@ -222,15 +201,7 @@ void WebInput::Apply(const PageEvent& e) {
         UpdateLook();
         break;
       }
-      if (e.button != 0) break;
-      if (!look_.active) mouse_ = e.at;
-      if (down && mouseOwner_ == MouseOwner::None) {
-        mouseOwner_ = MouseOwner::Button;
-        Emit({PointerPhase::Down, kMouseId, mouse_});
-      } else if (!down && mouseOwner_ == MouseOwner::Button) {
-        mouseOwner_ = MouseOwner::None;
-        Emit({PointerPhase::Up, kMouseId, mouse_});
-      }
+      if (e.button == 0) MouseButton(down, e.at);
       break;
     }
     case Kind::Key:
@@ -261,66 +232,6 @@ void WebInput::HandleKey(const std::string& code, bool down, bool repeat) {
   }
 }
 
-bool WebInput::Tap(const char* path) {
-  GameObject* control = engine_.Find(path);
-  const PointerRouter* router = engine_.Service<PointerRouter>();
-  if (!control || !router) return false;
-  std::optional<Rect> r = router->ScreenRectOf(*control);
-  if (!r) return false;
-  const Vec2 at = desktop::PressPointOf(*router, *control, *r);
-  Emit({PointerPhase::Down, kTapId, at});
-  Emit({PointerPhase::Up, kTapId, at});
-  return true;
-}
-
-// The pause dialog covers the pause button while it is up: its Resume is
-// the button a player taps then.
-void WebInput::TogglePause() {
-  if (!Tap(kResumeButton)) Tap(kPauseButton);
-}
-
-// One step per press, as a phone's back button.
-void WebInput::Back() {
-  if (desktop::CloseSimulatedScreen(engine_)) return;
-  if (Tap(kSettingsClose)) return;
-  TogglePause();
-}
-
-void WebInput::UpdateLook() {
-  const bool want = look_.button || look_.space;
-  if (want && !look_.active) StartLook();
-  if (!want && look_.active) EndLook();
-}
-
-void WebInput::StartLook() {
-  GameObject* field = engine_.Find(kLookField);
-  const PointerRouter* router = engine_.Service<PointerRouter>();
-  if (!field || !router) return;  // tried again next frame while the hold lasts
-  std::optional<Rect> r = router->ScreenRectOf(*field);
-  if (!r) return;
-  if (mouseOwner_ == MouseOwner::Button) Emit({PointerPhase::Up, kMouseId, mouse_});
-  look_.at = desktop::PressPointOf(*router, *field, *r);
-  look_.active = true;
-  mouseOwner_ = MouseOwner::Look;
-  Emit({PointerPhase::Down, kMouseId, look_.at});
-}
-
-void WebInput::EndLook() {
-  look_.active = false;
-  mouseOwner_ = MouseOwner::None;
-  Emit({PointerPhase::Up, kMouseId, look_.at});
-}
-
-void WebInput::ReleaseAll() {
-  keys_ = {};
-  look_.button = look_.space = false;
-  UpdateLook();
-  if (mouseOwner_ == MouseOwner::Button) {
-    mouseOwner_ = MouseOwner::None;
-    Emit({PointerPhase::Up, kMouseId, mouse_});
-  }
-}
-
 void WebInput::TakeIn() {
   if (!enabled_) return;
   // A canvas that appeared since: the pointer callbacks move onto it.
@@ -329,10 +240,7 @@ void WebInput::TakeIn() {
   events.swap(queue_);
   for (const PageEvent& e : events) Apply(e);
   UpdateLook();
-  // Every joystick, shown or not, so one that appears starts from the keys.
-  const Vec2 move = desktop::KeysToVector(keys_.up, keys_.down, keys_.left, keys_.right);
-  for (Component* c : engine_.FindComponents(Joystick::StaticType(), true))
-    static_cast<Joystick*>(c)->SetExternalInput(move);
+  SetJoysticks(desktop::KeysToVector(keys_.up, keys_.down, keys_.left, keys_.right));
 }
 
 }  // namespace morva

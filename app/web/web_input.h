@@ -27,23 +27,15 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop/control_input.h"
 #include "app/desktop/input_mapping.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 
 namespace morva {
 
-class WebInput {
+class WebInput : public ControlInput {
  public:
-  // Object paths of the controls the keys stand in for (as on the desktop).
-  static constexpr const char* kLookField = "/Canvas/controlls/TouchField";
-  static constexpr const char* kPauseButton = "/Canvas/controlls/PauseButton";
-  static constexpr const char* kResumeButton = "/Canvas/PauseDialog/Box/Resume";
-  static constexpr const char* kHandControl = "/Canvas/controlls/Hand";
-  static constexpr const char* kSettingsClose = "/Canvas/SettingsDialog/Box/Close";
-  static constexpr int kMouseId = -1;
-  static constexpr int kTapId = 1000;
-
   // One thing the page reported, already in screen pixels.
   struct PageEvent {
     enum class Kind { TouchDown, TouchMove, TouchUp, MouseDown, MouseUp, MouseMove, Key, Blur };
@@ -57,11 +49,9 @@ class WebInput {
     bool repeat = false;
   };
 
-  // `overlay` sees every pointer event first (the simulated SDKs drawn over
-  // the game); a down it takes, with that pointer's moves and up, never
-  // reaches the game.
+  // `overlay` sees every pointer event first (control_input.h).
   explicit WebInput(Engine& engine, std::function<bool(const PointerEvent&)> overlay = {});
-  ~WebInput();
+  ~WebInput() override;
   WebInput(const WebInput&) = delete;
   WebInput& operator=(const WebInput&) = delete;
 
@@ -81,40 +71,16 @@ class WebInput {
   // (the driver's `window_input`); on by default, the page being the game.
   void SetEnabled(bool on);
   bool enabled() const { return enabled_; }
-  bool looking() const { return look_.active; }
 
  private:
-  enum class MouseOwner { None, Button, Look };
-
   void Apply(const PageEvent& event);
-  void Emit(PointerEvent event);
   void HandleKey(const std::string& code, bool down, bool repeat);
-  bool Tap(const char* path);
-  void TogglePause();
-  void Back();
-  void UpdateLook();
-  void StartLook();
-  void EndLook();
-  void ReleaseAll();
 
-  Engine& engine_;
-  std::function<bool(const PointerEvent&)> overlay_;
   std::vector<PageEvent> queue_;
   bool enabled_ = true;
   const char* target_ = nullptr;  // where the pointer callbacks are registered
-  std::map<int, bool> downs_;     // pointers whose down the overlay took (true)
   desktop::FingerIds fingers_;
   std::map<int, Vec2> fingerAt_;  // where each finger down now was last
-  Vec2 mouse_;
-  MouseOwner mouseOwner_ = MouseOwner::None;
-  struct Look {
-    bool button = false, space = false;
-    bool active = false;
-    Vec2 at;
-  } look_;
-  struct Keys {
-    bool up = false, down = false, left = false, right = false;
-  } keys_;
 };
 
 }  // namespace morva
