@@ -35,6 +35,10 @@ CHROMIUM = os.environ.get("MORVA_CHROMIUM", "/usr/bin/chromium")
 
 # A phone's screen: CSS pixels, device pixel ratio, touch.
 PHONE = {"width": 412, "height": 915, "deviceScaleFactor": 2.625, "mobile": True}
+# The phone held sideways, as the game is played: its screen is then about
+# the simulated device's 2400 x 1080 pixels.
+SIDEWAYS = dict(PHONE, width=PHONE["height"], height=PHONE["width"],
+                screenOrientation={"type": "landscapePrimary", "angle": 90})
 
 
 def need_web_build(test, folder):
@@ -201,14 +205,15 @@ class Browser:
             thrown = details.get("exception", {}).get("description", "")
             self.console.append("exception: %s %s" % (details.get("text"), thrown))
 
-    def open_phone(self, url):
-        """A new page with a phone's screen and touch, loading `url`."""
+    def open_phone(self, url, screen=PHONE):
+        """A new page with a phone's screen (held upright unless `screen` says
+        otherwise) and touch, loading `url`."""
         target = self.send("Target.createTarget", {"url": "about:blank"})["targetId"]
         session = Session(self, self.send("Target.attachToTarget",
                                           {"targetId": target, "flatten": True})["sessionId"])
         session.send("Runtime.enable")
         session.send("Page.enable")
-        session.send("Emulation.setDeviceMetricsOverride", PHONE)
+        session.send("Emulation.setDeviceMetricsOverride", screen)
         session.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
         session.send("Page.navigate", {"url": url})
         return session

@@ -12,15 +12,12 @@ import math
 import os
 import unittest
 
-from browser import need_web_build, PHONE, Browser, PageServer
+from browser import need_web_build, PHONE, SIDEWAYS, Browser, PageServer
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 PAGE_DIR = os.environ.get("MORVA_WEB_DIR", os.path.join(ROOT, "build-web"))
 
-# The phone held sideways, as the game is played: its screen is then about
-# the simulated device's 2400 x 1080 pixels.
-LANDSCAPE = dict(PHONE, width=PHONE["height"], height=PHONE["width"],
-                 screenOrientation={"type": "landscapePrimary", "angle": 90})
+LANDSCAPE = SIDEWAYS
 RATIO = PHONE["deviceScaleFactor"]
 
 JOYSTICK = "/Canvas/controlls/Joystick"
