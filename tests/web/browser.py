@@ -24,6 +24,7 @@ import sys
 import tempfile
 import threading
 import time
+import unittest
 
 try:
     import websocket
@@ -217,3 +218,29 @@ class Browser:
         session.send("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
         session.send("Page.navigate", {"url": url})
         return session
+
+
+PAGE_DIR = os.environ.get("MORVA_WEB_DIR", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                                        "build-web"))
+
+
+class PageTest(unittest.TestCase):
+    """A test of the web build's page (PAGE_DIR): a loopback server for it,
+    with the isolation headers unless ISOLATED is false, and a headless
+    browser, both stopped after the test; `open_page` opens the page on a
+    phone and waits until the game has started."""
+
+    ISOLATED = True
+
+    def setUp(self):
+        need_web_build(self, PAGE_DIR)
+        self.server = PageServer(PAGE_DIR, isolated=self.ISOLATED).__enter__()
+        self.addCleanup(self.server.__exit__)
+        self.browser = Browser().__enter__()
+        self.addCleanup(self.browser.__exit__)
+
+    def open_page(self, query="?driver", screen=PHONE):
+        page = self.browser.open_phone(self.server.url("index.html" + query), screen)
+        self.assertTrue(page.wait_for("window.morvaReady !== undefined", 120))
+        self.assertIs(page.evaluate("window.morvaReady"), True, "\n".join(self.browser.console))
+        return page

@@ -12,7 +12,7 @@ import tempfile
 import time
 import unittest
 
-from browser import PHONE, Browser, PageServer, need_web_build
+from browser import PHONE, Browser, PageServer, PageTest, need_web_build
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 PAGE_DIR = os.environ.get("MORVA_WEB_DIR", os.path.join(ROOT, "build-web"))
@@ -22,26 +22,17 @@ PAGE_DIR = os.environ.get("MORVA_WEB_DIR", os.path.join(ROOT, "build-web"))
 BUILDS = {True: "morva", False: "morva-st"}
 
 
-class PageCase(unittest.TestCase):
+class PageCase(PageTest):
     """The page from a host with the cross-origin isolation headers
     (ISOLATED, the threaded build) or without them (the build without
     threads)."""
 
-    ISOLATED = True
-
     def setUp(self):
-        need_web_build(self, PAGE_DIR)
-        self.server = PageServer(PAGE_DIR, isolated=self.ISOLATED).__enter__()
-        self.addCleanup(self.server.__exit__)
-        self.browser = Browser().__enter__()
-        self.addCleanup(self.browser.__exit__)
+        super().setUp()
         self.page = self.open()
 
     def open(self, query="?driver"):
-        page = self.browser.open_phone(self.server.url("index.html" + query))
-        self.assertTrue(page.wait_for("window.morvaReady !== undefined", 120))
-        self.assertIs(page.evaluate("window.morvaReady"), True, "\n".join(self.browser.console))
-        return page
+        return self.open_page(query)
 
 
 class EitherHost:

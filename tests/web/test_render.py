@@ -7,15 +7,12 @@ Run from this folder: python3 -m unittest -v test_render
 """
 
 import base64
-import os
 import struct
 import unittest
 import zlib
 
-from browser import need_web_build, PHONE, Browser, PageServer
+from browser import PHONE, PageTest
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-PAGE_DIR = os.environ.get("MORVA_WEB_DIR", os.path.join(ROOT, "build-web"))
 
 # The main menu's title and buttons: each one shown must be drawn.
 MENU_ITEMS = ["/Canvas/Title", "/Canvas/Play", "/Canvas/Options", "/Canvas/RateUs", "/Canvas/MoreApps",
@@ -70,19 +67,9 @@ def brightness(pixel):
     return max(pixel)
 
 
-class Render(unittest.TestCase):
-    def setUp(self):
-        need_web_build(self, PAGE_DIR)
-        self.server = PageServer(PAGE_DIR).__enter__()
-        self.addCleanup(self.server.__exit__)
-        self.browser = Browser().__enter__()
-        self.addCleanup(self.browser.__exit__)
-
+class Render(PageTest):
     def open(self, query):
-        page = self.browser.open_phone(self.server.url("index.html" + query))
-        self.assertTrue(page.wait_for("window.morvaReady !== undefined", 120))
-        self.assertIs(page.evaluate("window.morvaReady"), True, "\n".join(self.browser.console))
-        return page
+        return self.open_page(query)
 
     def picture(self, page):
         return Picture(base64.b64decode(page.send("Page.captureScreenshot", {"format": "png"})["data"]))

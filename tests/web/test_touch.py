@@ -9,13 +9,10 @@ Run from this folder: python3 -m unittest -v test_touch
 """
 
 import math
-import os
 import unittest
 
-from browser import need_web_build, PHONE, SIDEWAYS, Browser, PageServer
+from browser import PHONE, SIDEWAYS, PageTest
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-PAGE_DIR = os.environ.get("MORVA_WEB_DIR", os.path.join(ROOT, "build-web"))
 
 LANDSCAPE = SIDEWAYS
 RATIO = PHONE["deviceScaleFactor"]
@@ -35,18 +32,11 @@ def yaw_of(rotation):
     return math.degrees(math.atan2(fx, fz))
 
 
-class TouchPlay(unittest.TestCase):
+class TouchPlay(PageTest):
     def setUp(self):
-        need_web_build(self, PAGE_DIR)
-        self.server = PageServer(PAGE_DIR).__enter__()
-        self.addCleanup(self.server.__exit__)
-        self.browser = Browser().__enter__()
-        self.addCleanup(self.browser.__exit__)
+        super().setUp()
         # ?driver: the page's world under the driver, as `morva --driver`.
-        self.page = self.browser.open_phone(self.server.url("index.html?driver"))
-        self.page.send("Emulation.setDeviceMetricsOverride", LANDSCAPE)
-        self.assertTrue(self.page.wait_for("window.morvaReady !== undefined", 120))
-        self.assertIs(self.page.evaluate("window.morvaReady"), True, "\n".join(self.browser.console))
+        self.page = self.open_page("?driver", LANDSCAPE)
         self.step()
         self.cmd(cmd="click", path="/Canvas/PrivacyDialog/Box/Agree")
         self.start_level_one()
@@ -280,17 +270,11 @@ class TouchPlay(unittest.TestCase):
 MUSIC = "window.morvaAudio && Object.values(morvaAudio.voices).filter(v => v.file.endsWith('/music.wav'))"
 
 
-class PageSound(unittest.TestCase):
+class PageSound(PageTest):
     def setUp(self):
-        need_web_build(self, PAGE_DIR)
-        self.server = PageServer(PAGE_DIR).__enter__()
-        self.addCleanup(self.server.__exit__)
-        self.browser = Browser().__enter__()
-        self.addCleanup(self.browser.__exit__)
+        super().setUp()
         # ?driver: the page's world under the driver, as `morva --driver`.
-        self.page = self.browser.open_phone(self.server.url("index.html?driver"))
-        self.assertTrue(self.page.wait_for("window.morvaReady !== undefined", 120))
-        self.assertIs(self.page.evaluate("window.morvaReady"), True, "\n".join(self.browser.console))
+        self.page = self.open_page()
 
     def cmd(self, **command):
         reply = self.page.driver(command)
