@@ -434,16 +434,7 @@ void CurlHttp::SubmitDecode(const std::weak_ptr<Core>& weak, MainThreadQueue& qu
   workers_->Submit([weak, &queue, id, ir = std::move(ir), body = std::move(body),
                     permit = std::move(permit)](bool run) mutable {
     if (run && !weak.expired()) {
-      const auto* bytes = reinterpret_cast<const uint8_t*>(body.data());
-      DecodedImage d = DecodeImage(std::span<const uint8_t>(bytes, body.size()));
-      if (d.ok()) {
-        ir.image = std::move(d.image);
-        ir.encoded.assign(bytes, bytes + body.size());
-        ir.picture = std::move(permit);
-      } else {
-        ir.networkError = true;
-        ir.error = std::move(d.error);
-      }
+      DecodeImageBody(ir, body, std::move(permit));
       Core::PostResult(weak, queue, id, std::move(ir));
     }
     queue.EndJob();

@@ -1,5 +1,8 @@
 #include "platform/net/http.h"
 
+#include <cstdint>
+#include <span>
+
 namespace morva {
 
 const char* HttpReasonPhrase(long status) {
@@ -102,6 +105,19 @@ const char* HttpReasonPhrase(long status) {
       return "Network Authentication Required";
     default:
       return "";
+  }
+}
+
+void DecodeImageBody(ImageResult& result, const std::string& body, PicturePermit permit) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(body.data());
+  DecodedImage d = DecodeImage(std::span<const uint8_t>(bytes, body.size()));
+  if (d.ok()) {
+    result.image = std::move(d.image);
+    result.encoded.assign(bytes, bytes + body.size());
+    result.picture = std::move(permit);
+  } else {
+    result.networkError = true;
+    result.error = std::move(d.error);
   }
 }
 

@@ -174,6 +174,12 @@ using ImageRequest = BasicRequest<ImageResult>;
 // status lines.
 const char* HttpReasonPhrase(long status);
 
+// An image request's body decoded into `result`, on a worker (either
+// client): the picture, the body as it came and the permit its decode took;
+// or, when it does not decode, a network error with the decoder's text (the
+// permit then goes with this call).
+void DecodeImageBody(ImageResult& result, const std::string& body, PicturePermit permit);
+
 class Http {
  public:
   virtual ~Http() = default;

@@ -292,16 +292,7 @@ void FetchHttp::FinishImage(Transfer& t, ImageResult r, std::string body) {
     workers->Submit([&queue, transfer = std::move(transfer), journal = std::move(journal), ir = std::move(ir),
                      bytes = std::move(bytes), permit = std::move(permit)](bool run) mutable {
       if (run && !transfer->cancelled) {
-        const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-        DecodedImage d = DecodeImage(std::span<const uint8_t>(data, bytes.size()));
-        if (d.ok()) {
-          ir.image = std::move(d.image);
-          ir.encoded.assign(data, data + bytes.size());
-          ir.picture = std::move(permit);
-        } else {
-          ir.networkError = true;
-          ir.error = std::move(d.error);
-        }
+        DecodeImageBody(ir, bytes, std::move(permit));
         Deliver<ImageResult>(queue, std::move(transfer), std::move(ir), std::move(journal));
       }
       queue.EndJob();
